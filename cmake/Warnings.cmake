@@ -1,0 +1,7 @@
+# Warnings for every target of ours; errors when COQUILLE_WERROR is on (CI).
+add_library(coquille_warnings INTERFACE)
+target_compile_options(coquille_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+    -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wimplicit-fallthrough
+    $<$<BOOL:${COQUILLE_WERROR}>:-Werror>)

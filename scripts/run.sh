@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds, and starts the program with the bundled server.
+# With a display the program simply starts. Without one (a server, CI) it runs
+# under Xvfb: screenshots of the window go into CAPTURES (default: captures/),
+# then the window is closed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+
+if [ "$(id -u)" = 0 ]; then "$root/scripts/install-deps.sh"; fi
+"$root/scripts/build.sh" "$build"
+
+app="$build/app/coquille"
+if [ -n "${DISPLAY:-}" ]; then
+    exec "$app"
+fi
+exec "$root/scripts/headless-run.sh" "$app" "${CAPTURES:-$root/captures}"

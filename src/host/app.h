@@ -1,0 +1,66 @@
+#pragma once
+
+// The built host: the application object handed to the setup step, and the
+// application handle that callbacks receive and other threads may hold.
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "context.h"
+#include "error.h"
+#include "run_event.h"
+#include "runtime.h"
+#include "store.h"
+#include "window.h"
+
+namespace host {
+
+struct AppCore;
+
+// Copyable, and usable from any thread.
+class AppHandle {
+public:
+    explicit AppHandle(std::shared_ptr<AppCore> core);
+
+    StateStore& store() const;
+    template <class T>
+    T& state() const {
+        return store().template get<T>();
+    }
+
+    const AppContext& context() const;
+    std::optional<Window> get_window(std::string_view label) const;
+    // The folder of the program's own resources (on Linux, the executable's folder).
+    std::expected<std::filesystem::path, Error> resource_dir() const;
+    Runtime& runtime() const;
+
+    std::shared_ptr<AppCore> core() const { return core_; }
+
+private:
+    std::shared_ptr<AppCore> core_;
+};
+
+class Application {
+public:
+    explicit Application(std::shared_ptr<AppCore> core);
+
+    AppHandle handle() const { return AppHandle{core_}; }
+    StateStore& store() const { return handle().store(); }
+    template <class T>
+    T& state() const {
+        return store().template get<T>();
+    }
+
+    // Runs the loop on the calling (main) thread. When the last window has
+    // closed and the handler has not prevented the exit, the process ends with
+    // status 0 from in here; nothing the host or its store holds is destroyed.
+    [[noreturn]] void run(RunHandler handler);
+
+private:
+    std::shared_ptr<AppCore> core_;
+};
+
+}  // namespace host

@@ -1,0 +1,74 @@
+#pragma once
+
+// Windows of the host, each holding one page view under the same label.
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "download.h"
+#include "error.h"
+#include "url.h"
+
+namespace host {
+
+class AppHandle;
+class Application;
+struct WindowState;
+
+// A handle of a window, cheap to copy and usable from any thread. Requests
+// made off the main thread are carried over to it.
+class Window {
+public:
+    explicit Window(std::shared_ptr<WindowState> state);
+    const std::string& label() const;
+    AppHandle app() const;
+
+    // Loads the URL in place of the page shown; does not wait for the load.
+    std::expected<void, Error> navigate(const url::Url& address) const;
+
+private:
+    std::shared_ptr<WindowState> state_;
+};
+
+// The page view of a window, as download handlers receive it.
+class Webview {
+public:
+    explicit Webview(std::shared_ptr<WindowState> state);
+    const std::string& label() const;
+    AppHandle app() const;
+
+private:
+    std::shared_ptr<WindowState> state_;
+};
+
+// Describes a window; sizes are logical pixels, which the host scales by the
+// display's scale factor. Build on the main thread.
+class WindowBuilder {
+public:
+    // page: an application-local page, such as "index.html".
+    WindowBuilder(Application& app, std::string label, std::string page);
+
+    WindowBuilder& title(std::string text);
+    WindowBuilder& inner_size(int width, int height);
+    WindowBuilder& min_inner_size(int width, int height);
+    WindowBuilder& center();
+    WindowBuilder& on_download(DownloadHandler handler);
+
+    std::expected<Window, Error> build();
+
+private:
+    Application& app_;
+    std::string label_;
+    std::string page_;
+    std::string title_;
+    int width_ = 800;
+    int height_ = 600;
+    int min_width_ = 0;
+    int min_height_ = 0;
+    bool centered_ = false;
+    DownloadHandler download_handler_;
+};
+
+}  // namespace host
