@@ -1,0 +1,61 @@
+#include "application_context.h"
+
+#include <string>
+#include <utility>
+
+#include "embedded.h"
+#include "semver.h"
+#include "settings.h"
+
+namespace config {
+
+namespace {
+
+host::Settings settings() {
+    return host::Settings{
+        .product_name = std::string(product_name),
+        .version = std::string(version),
+        .identifier = std::string(identifier),
+        // The setup step makes the only window.
+        .windows_at_start = {},
+        .global_bridge = true,
+        .freeze_prototype = false,
+        .content_security_policy = {},
+        .bridge_pattern = host::BridgePattern::Direct,
+        .engine_install = host::EngineInstall::System,
+    };
+}
+
+std::expected<host::PackageInfo, host::Error> package_info(const host::Settings& settings) {
+    auto parsed = host::parse_semver(settings.version);
+    if (!parsed) {
+        return std::unexpected(parsed.error());
+    }
+    return host::PackageInfo{
+        .name = settings.product_name,
+        .version = std::move(*parsed),
+        .authors = std::string(authors),
+        .description = std::string(description),
+        .package_name = std::string(package_name),
+    };
+}
+
+}  // namespace
+
+std::expected<host::AppContext, host::Error> application_context() {
+    auto made_settings = settings();
+    auto package = package_info(made_settings);
+    if (!package) {
+        return std::unexpected(package.error());
+    }
+    return host::AppContext{
+        .settings = std::move(made_settings),
+        .package = std::move(*package),
+        .assets = embedded_assets(),
+        .default_window_icon = default_window_icon(),
+        .bridge_scripts = {},
+        .policy = host::Policy{},
+    };
+}
+
+}  // namespace config

@@ -1,0 +1,16 @@
+#pragma once
+
+// The application context: everything the host is configured with, compiled
+// into the program. Reads no file and no environment.
+
+#include <expected>
+
+#include "context.h"
+#include "error.h"
+
+namespace config {
+
+// Fails only when the version text is not a semantic version.
+std::expected<host::AppContext, host::Error> application_context();
+
+}  // namespace config

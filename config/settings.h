@@ -1,0 +1,21 @@
+#pragma once
+
+// The values that configure the program, in one place: the application
+// context is built from them, and so are the executable's resources.
+
+#include <string_view>
+
+namespace config {
+
+inline constexpr std::string_view product_name = "TAVRO";
+inline constexpr std::string_view version = "1.6.98";
+
+// Names the browser engine's data folder, so changing it starts pages afresh
+// with no cookies and no stored data.
+inline constexpr std::string_view identifier = "org.tavro.coquille";
+
+inline constexpr std::string_view authors = "";
+inline constexpr std::string_view description = "TAVRO — poste hors ligne";
+inline constexpr std::string_view package_name = "tavro-coquille";
+
+}  // namespace config
