@@ -26,13 +26,13 @@ host::Settings settings() {
     };
 }
 
-std::expected<host::PackageInfo, host::Error> package_info(const host::Settings& settings) {
-    auto parsed = host::parse_semver(settings.version);
+std::expected<host::PackageInfo, host::Error> package_info(const host::Settings& values) {
+    auto parsed = host::parse_semver(values.version);
     if (!parsed) {
         return std::unexpected(parsed.error());
     }
     return host::PackageInfo{
-        .name = settings.product_name,
+        .name = values.product_name,
         .version = std::move(*parsed),
         .authors = std::string(authors),
         .description = std::string(description),
