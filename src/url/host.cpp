@@ -1,0 +1,375 @@
+#include "host.h"
+
+#include <string>
+
+#include "code_points.h"
+#include "idna.h"
+#include "percent_encode.h"
+#include "utf8.h"
+
+namespace url {
+namespace {
+
+// A number past every IPv4 bound, where the IPv4 number parser stops
+// counting, so that arbitrarily long digit strings cost no overflow.
+constexpr std::uint64_t ipv4_number_cap = std::uint64_t{1} << 40;
+
+// The IPv4 number parser: decimal, "0x" hexadecimal, or "0" octal; an empty
+// number after its prefix is 0. Values above the cap read as the cap.
+std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
+    if (input.empty()) {
+        return std::nullopt;
+    }
+    unsigned radix = 10;
+    if (input.size() >= 2 && input[0] == '0' && (input[1] == 'x' || input[1] == 'X')) {
+        input.remove_prefix(2);
+        radix = 16;
+    } else if (input.size() >= 2 && input[0] == '0') {
+        input.remove_prefix(1);
+        radix = 8;
+    }
+    std::uint64_t value = 0;
+    for (char c : input) {
+        bool is_digit = radix == 16  ? is_ascii_hex_digit(c)
+                        : radix == 8 ? (c >= '0' && c <= '7')
+                                     : is_ascii_digit(c);
+        if (!is_digit) {
+            return std::nullopt;
+        }
+        value = std::min(value * radix + hex_value(c), ipv4_number_cap);
+    }
+    return value;
+}
+
+// The domain's last label, without the one empty label a trailing dot makes.
+std::string_view last_label(std::string_view input) {
+    if (!input.empty() && input.back() == '.') {
+        input.remove_suffix(1);
+    }
+    auto dot = input.rfind('.');
+    return dot == std::string_view::npos ? input : input.substr(dot + 1);
+}
+
+// The opaque-host parser.
+std::expected<HostKind, ErrorKind> parse_opaque_host(std::string_view input, Output& out) {
+    for (char c : input) {
+        if (is_forbidden_host_code_point(c)) {
+            return std::unexpected(ErrorKind::invalid_domain_character);
+        }
+    }
+    percent_encode(out, input, EncodeSet::c0_control);
+    return input.empty() ? HostKind::empty : HostKind::opaque;
+}
+
+// Whether a label of the domain begins with "xn--", in any case.
+bool has_ace_label(std::string_view domain) {
+    for (std::size_t start = 0; start <= domain.size();) {
+        std::size_t dot = domain.find('.', start);
+        std::string_view label = domain.substr(start, dot - start);
+        if (label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
+            label[2] == '-' && label[3] == '-') {
+            return true;
+        }
+        if (dot == std::string_view::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    return false;
+}
+
+// Domain to ASCII with beStrict false. For an ASCII domain without an "xn--"
+// label, UTS #46 processing is ASCII lowercasing, done here without ICU.
+std::expected<void, ErrorKind> domain_to_ascii(std::string_view domain, Output& out) {
+    std::size_t start = out.size();
+    if (is_ascii(domain) && !has_ace_label(domain)) {
+        for (char c : domain) {
+            out.push_back(ascii_lowercase(c));
+        }
+    } else {
+        auto converted = unicode_domain_to_ascii(domain);
+        if (!converted) {
+            return std::unexpected(converted.error());
+        }
+        out.append(*converted);
+    }
+    std::string_view result = out.view().substr(start);
+    if (result.empty()) {
+        return std::unexpected(ErrorKind::invalid_international_domain_name);
+    }
+    for (char c : result) {
+        if (is_forbidden_domain_code_point(c)) {
+            return std::unexpected(ErrorKind::invalid_domain_character);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+bool ends_in_a_number(std::string_view input) {
+    if (input.empty() || input == ".") {
+        return false;
+    }
+    std::string_view last = last_label(input);
+    if (last.empty()) {
+        return false;
+    }
+    bool all_digits = true;
+    for (char c : last) {
+        all_digits = all_digits && is_ascii_digit(c);
+    }
+    if (all_digits) {
+        return true;
+    }
+    if (last.size() >= 2 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X')) {
+        for (char c : last.substr(2)) {
+            if (!is_ascii_hex_digit(c)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+std::expected<std::uint32_t, ErrorKind> parse_ipv4(std::string_view input) {
+    const auto failure = std::unexpected(ErrorKind::invalid_ipv4_address);
+    // A trailing dot ends the address with an empty part, which is dropped.
+    if (!input.empty() && input.back() == '.' && input.size() > 1) {
+        input.remove_suffix(1);
+    }
+    std::uint64_t numbers[4] = {};
+    std::size_t count = 0;
+    for (std::size_t start = 0; start <= input.size();) {
+        std::size_t dot = input.find('.', start);
+        if (count == 4) {
+            return failure;
+        }
+        auto number = parse_ipv4_number(input.substr(start, dot - start));
+        if (!number) {
+            return failure;
+        }
+        numbers[count++] = *number;
+        if (dot == std::string_view::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        if (numbers[i] > 255) {
+            return failure;
+        }
+    }
+    std::uint64_t last = numbers[count - 1];
+    if (last >= (std::uint64_t{1} << (8 * (5 - count)))) {
+        return failure;
+    }
+    std::uint64_t address = last;
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        address += numbers[i] << (8 * (3 - i));
+    }
+    return static_cast<std::uint32_t>(address);
+}
+
+std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
+    Ipv6Address address{};
+    std::size_t piece_index = 0;
+    std::optional<std::size_t> compress;
+    std::size_t pointer = 0;
+    auto c = [&input, &pointer]() { return pointer < input.size() ? input[pointer] : '\0'; };
+    auto at_end = [&input, &pointer]() { return pointer >= input.size(); };
+
+    if (c() == ':') {
+        if (pointer + 1 >= input.size() || input[pointer + 1] != ':') {
+            return std::nullopt;
+        }
+        pointer += 2;
+        compress = ++piece_index;
+    }
+    while (!at_end()) {
+        if (piece_index == 8) {
+            return std::nullopt;
+        }
+        if (c() == ':') {
+            if (compress) {
+                return std::nullopt;
+            }
+            ++pointer;
+            compress = ++piece_index;
+            continue;
+        }
+        unsigned value = 0;
+        std::size_t length = 0;
+        while (length < 4 && !at_end() && is_ascii_hex_digit(c())) {
+            value = value * 0x10 + hex_value(c());
+            ++pointer;
+            ++length;
+        }
+        if (!at_end() && c() == '.') {
+            // An IPv4 address in the last two pieces.
+            if (length == 0 || piece_index > 6) {
+                return std::nullopt;
+            }
+            pointer -= length;
+            std::size_t numbers_seen = 0;
+            while (!at_end()) {
+                if (numbers_seen > 0) {
+                    if (c() != '.' || numbers_seen >= 4) {
+                        return std::nullopt;
+                    }
+                    ++pointer;
+                }
+                if (at_end() || !is_ascii_digit(c())) {
+                    return std::nullopt;
+                }
+                std::optional<unsigned> ipv4_piece;
+                while (!at_end() && is_ascii_digit(c())) {
+                    auto number = static_cast<unsigned>(c() - '0');
+                    if (!ipv4_piece) {
+                        ipv4_piece = number;
+                    } else if (*ipv4_piece == 0) {
+                        return std::nullopt;
+                    } else {
+                        *ipv4_piece = *ipv4_piece * 10 + number;
+                    }
+                    if (*ipv4_piece > 255) {
+                        return std::nullopt;
+                    }
+                    ++pointer;
+                }
+                address[piece_index] =
+                    static_cast<std::uint16_t>(address[piece_index] * 0x100 + *ipv4_piece);
+                ++numbers_seen;
+                if (numbers_seen == 2 || numbers_seen == 4) {
+                    ++piece_index;
+                }
+            }
+            if (numbers_seen != 4) {
+                return std::nullopt;
+            }
+            break;
+        }
+        if (!at_end() && c() == ':') {
+            ++pointer;
+            if (at_end()) {
+                return std::nullopt;
+            }
+        } else if (!at_end()) {
+            return std::nullopt;
+        }
+        address[piece_index] = static_cast<std::uint16_t>(value);
+        ++piece_index;
+    }
+    if (compress) {
+        std::size_t swaps = piece_index - *compress;
+        piece_index = 7;
+        while (piece_index != 0 && swaps > 0) {
+            std::swap(address[piece_index], address[*compress + swaps - 1]);
+            --piece_index;
+            --swaps;
+        }
+    } else if (piece_index != 8) {
+        return std::nullopt;
+    }
+    return address;
+}
+
+void serialize_ipv4(std::uint32_t address, Output& out) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.append(std::to_string((address >> shift) & 0xFF));
+        if (shift != 0) {
+            out.push_back('.');
+        }
+    }
+}
+
+void serialize_ipv6(const Ipv6Address& address, Output& out) {
+    // The first longest run of two or more zero pieces is written "::".
+    std::optional<std::size_t> compress;
+    std::size_t longest = 1;
+    for (std::size_t i = 0; i < 8;) {
+        std::size_t run = 0;
+        while (i + run < 8 && address[i + run] == 0) {
+            ++run;
+        }
+        if (run > longest) {
+            longest = run;
+            compress = i;
+        }
+        i += run == 0 ? 1 : run;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('[');
+    bool ignore_zero = false;
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (ignore_zero && address[i] == 0) {
+            continue;
+        }
+        ignore_zero = false;
+        if (compress == i) {
+            out.append(i == 0 ? "::" : ":");
+            ignore_zero = true;
+            continue;
+        }
+        char digits[4];
+        std::size_t n = 0;
+        unsigned piece = address[i];
+        do {
+            digits[n++] = hex[piece & 0xF];
+            piece >>= 4;
+        } while (piece != 0);
+        while (n > 0) {
+            out.push_back(digits[--n]);
+        }
+        if (i != 7) {
+            out.push_back(':');
+        }
+    }
+    out.push_back(']');
+}
+
+std::expected<HostKind, ErrorKind> parse_host(std::string_view input, HostMode mode, Output& out) {
+    if (!input.empty() && input[0] == '[') {
+        if (input.size() < 2 || input.back() != ']') {
+            return std::unexpected(ErrorKind::invalid_ipv6_address);
+        }
+        auto address = parse_ipv6(input.substr(1, input.size() - 2));
+        if (!address) {
+            return std::unexpected(ErrorKind::invalid_ipv6_address);
+        }
+        serialize_ipv6(*address, out);
+        return HostKind::ipv6;
+    }
+    if (mode == HostMode::opaque) {
+        return parse_opaque_host(input, out);
+    }
+    std::size_t start = out.size();
+    std::string decoded;
+    std::string_view domain = input;
+    if (input.find('%') != std::string_view::npos) {
+        decoded = percent_decode(input);
+        domain = decoded;
+        // Bytes that are not UTF-8 decode to U+FFFD, which no domain may hold.
+        if (!is_ascii(domain) && !is_valid_utf8(domain)) {
+            return std::unexpected(ErrorKind::invalid_international_domain_name);
+        }
+    }
+    auto ascii = domain_to_ascii(domain, out);
+    if (!ascii) {
+        return std::unexpected(ascii.error());
+    }
+    std::string_view result = out.view().substr(start);
+    if (!ends_in_a_number(result)) {
+        return HostKind::domain;
+    }
+    auto address = parse_ipv4(result);
+    if (!address) {
+        return std::unexpected(address.error());
+    }
+    out.truncate(start);
+    serialize_ipv4(*address, out);
+    return HostKind::ipv4;
+}
+
+}  // namespace url

@@ -1,0 +1,97 @@
+#include "utf8.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace url {
+namespace {
+
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
+// The length of the well-formed sequence at the start of bytes, or 0 when the
+// sequence there is ill-formed. On 0, *subpart is the length of the longest
+// start of a sequence that could have been completed: those bytes become one
+// U+FFFD together.
+std::size_t sequence_length(std::string_view bytes, std::size_t* subpart) {
+    auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    unsigned char lead = at(0);
+    *subpart = 1;
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t needed = 0;
+    unsigned char lower = 0x80;
+    unsigned char upper = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        lower = lead == 0xE0 ? 0xA0 : 0x80;
+        upper = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        lower = lead == 0xF0 ? 0x90 : 0x80;
+        upper = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i <= needed; ++i) {
+        if (i >= bytes.size() || at(i) < lower || at(i) > upper) {
+            *subpart = i;
+            return 0;
+        }
+        lower = 0x80;
+        upper = 0xBF;
+    }
+    return needed + 1;
+}
+
+}  // namespace
+
+bool is_ascii(std::string_view bytes) {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            return false;
+        }
+    }
+    for (; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+    std::size_t subpart = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t length = sequence_length(bytes.substr(i), &subpart);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string replace_invalid_utf8(std::string_view bytes) {
+    std::string output;
+    output.reserve(bytes.size() + 8);
+    std::size_t subpart = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t length = sequence_length(bytes.substr(i), &subpart);
+        if (length == 0) {
+            output.append(replacement_character);
+            i += subpart;
+        } else {
+            output.append(bytes.substr(i, length));
+            i += length;
+        }
+    }
+    return output;
+}
+
+}  // namespace url
