@@ -1,0 +1,204 @@
+#include "diagnostics.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_run.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Standard error turned, for one test, into a pipe that a thread drains.
+class CapturedStderr {
+  public:
+    CapturedStderr() {
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        saved_ = dup(STDERR_FILENO);
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[1]);
+        read_end_ = ends[0];
+    }
+    ~CapturedStderr() {
+        if (saved_ >= 0) {
+            finish();
+        }
+    }
+
+    // Starts reading; until then, writers fill the pipe and block.
+    void start_reading() {
+        reader_ = std::thread{[this] {
+            char buffer[8192];
+            ssize_t got = 0;
+            while ((got = read(read_end_, buffer, sizeof buffer)) != 0) {
+                if (got > 0) {
+                    text_.append(buffer, static_cast<std::size_t>(got));
+                }
+            }
+        }};
+    }
+
+    // Puts standard error back and returns all that was written.
+    std::string finish() {
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+        if (!reader_.joinable()) {
+            start_reading();
+        }
+        reader_.join();
+        close(read_end_);
+        return text_;
+    }
+
+  private:
+    int saved_ = -1;
+    int read_end_ = -1;
+    std::thread reader_;
+    std::string text_;
+};
+
+std::string line_of(int thread, int index) {
+    // Longer than PIPE_BUF, so the pipe alone would not keep it whole.
+    auto text = "[thread " + std::to_string(thread) + " line " + std::to_string(index) + "] ";
+    text.append(6000, static_cast<char>('a' + thread));
+    return text + "\n";
+}
+
+TEST(WriteStderr, LinesOfConcurrentThreadsArriveWhole) {
+    CapturedStderr captured;
+    captured.start_reading();
+    constexpr int threads = 6;
+    constexpr int lines = 50;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([t] {
+            for (int i = 0; i < lines; ++i) {
+                host::write_stderr(line_of(t, i));
+            }
+        });
+    }
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    auto text = captured.finish();
+
+    std::map<int, int> next_of_thread;
+    std::size_t at = 0;
+    int count = 0;
+    while (at < text.size()) {
+        auto end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        auto line = text.substr(at, end + 1 - at);
+        int thread = line[8] - '0';
+        ASSERT_EQ(line, line_of(thread, next_of_thread[thread]++));
+        at = end + 1;
+        ++count;
+    }
+    EXPECT_EQ(count, threads * lines);
+}
+
+void ignore_signal(int) {}
+
+// A write blocked on a full pipe is interrupted again and again by a signal
+// whose handler does not restart it: the writer sees EINTR and partial
+// writes, and must still deliver every byte, once.
+TEST(WriteStderr, ContinuesAfterInterruptionsAndPartialWrites) {
+    struct sigaction interrupting {};
+    interrupting.sa_handler = ignore_signal;
+    sigemptyset(&interrupting.sa_mask);
+    struct sigaction previous {};
+    sigaction(SIGUSR1, &interrupting, &previous);
+
+    CapturedStderr captured;
+    std::string text;
+    for (int i = 0; text.size() < 1'000'000; ++i) {
+        text += "ligne " + std::to_string(i) + "\n";
+    }
+    std::atomic<bool> written = false;
+    std::thread writer{[&] {
+        host::write_stderr(text);
+        written = true;
+    }};
+    auto handle = writer.native_handle();
+    for (int i = 0; i < 50 && !written; ++i) {
+        pthread_kill(handle, SIGUSR1);
+        std::this_thread::sleep_for(2ms);
+    }
+    captured.start_reading();
+    for (int i = 0; i < 200 && !written; ++i) {
+        pthread_kill(handle, SIGUSR1);
+        std::this_thread::sleep_for(1ms);
+    }
+    writer.join();
+    EXPECT_EQ(captured.finish(), text);
+    sigaction(SIGUSR1, &previous, nullptr);
+}
+
+TEST(WriteStderr, WithoutStandardErrorTheTextIsDropped) {
+    auto run = run_in_child([] {
+        close(STDERR_FILENO);
+        host::write_stderr("personne ne lit\n");
+    });
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+}
+
+TEST(WriteStderr, AReaderThatHasGoneDropsTheText) {
+    auto run = run_in_child([] {
+        signal(SIGPIPE, SIG_IGN);
+        int ends[2];
+        if (pipe(ends) != 0) {
+            std::abort();
+        }
+        close(ends[0]);
+        dup2(ends[1], STDERR_FILENO);
+        host::write_stderr("le lecteur est parti\n");
+        host::write_stderr("encore\n");
+    });
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+}
+
+void exit_three(int) {
+    _exit(3);
+}
+
+TEST(FatalStop, WritesOneReportThenDiesOfSigabrtWithNoCleanUp) {
+    auto run = run_in_child([] {
+        // None of these may run or hold the end off.
+        std::atexit([] { host::write_stderr("clean-up ran\n"); });
+        signal(SIGABRT, exit_three);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGABRT);
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        host::fatal_stop("la coquille n'a pas pu démarrer: cannot open display");
+    });
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), SIGABRT);
+    // The message, then where it arose: file, line and function.
+    EXPECT_TRUE(std::regex_match(
+        run.stderr_text,
+        std::regex{
+            "la coquille n'a pas pu démarrer: cannot open display\n"
+            "    at tests/host/diagnostics_test\\.cpp:[0-9]+, in .*FatalStop_WritesOneReport.*\n"}))
+        << run.stderr_text;
+    EXPECT_EQ(run.stderr_text.find("clean-up ran"), std::string::npos) << run.stderr_text;
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include "runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <iterator>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A generous bound for every wait: reaching it means the test failed.
+constexpr auto bound = 10s;
+
+std::size_t thread_count() {
+    auto tasks = std::filesystem::directory_iterator{"/proc/self/task"};
+    return static_cast<std::size_t>(std::distance(tasks, {}));
+}
+
+// A one-shot signal that a waiter gives up on after the bound.
+class Gate {
+  public:
+    void open() {
+        {
+            std::lock_guard lock{mutex_};
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+    bool wait() {
+        std::unique_lock lock{mutex_};
+        return changed_.wait_for(lock, bound, [&] { return open_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+TEST(Runtime, StartsNoThreadUntilATaskIsSpawned) {
+    auto before = thread_count();
+    host::Runtime runtime;
+    EXPECT_EQ(thread_count(), before);
+
+    Gate release;
+    auto task = runtime.spawn([&] { release.wait(); });
+    EXPECT_EQ(thread_count(), before + 1);
+    release.open();
+    task.wait();
+}
+
+TEST(Runtime, ABlockedTaskDoesNotKeepTheNextFromStarting) {
+    host::Runtime runtime;
+    Gate second_ran;
+    std::atomic<bool> first_saw_second = false;
+    auto first = runtime.spawn([&] { first_saw_second = second_ran.wait(); });
+    auto second = runtime.spawn([&] { second_ran.open(); });
+    first.wait();
+    second.wait();
+    EXPECT_TRUE(first_saw_second);
+}
+
+TEST(Runtime, ManyTasksBlockedAtOnceAllRun) {
+    constexpr int tasks = 16;
+    host::Runtime runtime;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int count = 0;
+    std::atomic<int> released = 0;
+    std::vector<host::TaskHandle> handles;
+    for (int i = 0; i < tasks; ++i) {
+        handles.push_back(runtime.spawn([&] {
+            std::unique_lock lock{mutex};
+            ++count;
+            arrived.notify_all();
+            // Every task waits until all of them are running.
+            if (arrived.wait_for(lock, bound, [&] { return count == tasks; })) {
+                ++released;
+            }
+        }));
+    }
+    for (auto& handle : handles) {
+        handle.wait();
+    }
+    EXPECT_EQ(released, tasks);
+}
+
+TEST(Runtime, AFinishedTasksWorkerTakesTheNextTask) {
+    auto before = thread_count();
+    host::Runtime runtime;
+    int sum = 0;
+    for (int i = 1; i <= 20; ++i) {
+        runtime.spawn([&sum, i] { sum += i; }).wait();
+    }
+    EXPECT_EQ(sum, 210);
+    EXPECT_EQ(thread_count(), before + 1);
+}
+
+TEST(Runtime, WaitReturnsForEveryWaiterOnceTheTaskHasReturned) {
+    host::Runtime runtime;
+    Gate release;
+    std::atomic<bool> done = false;
+    auto task = runtime.spawn([&] {
+        release.wait();
+        done = true;
+    });
+    std::vector<std::thread> waiters;
+    std::atomic<int> saw_done = 0;
+    for (int i = 0; i < 4; ++i) {
+        waiters.emplace_back([&] {
+            task.wait();
+            saw_done += done ? 1 : 0;
+        });
+    }
+    release.open();
+    for (auto& waiter : waiters) {
+        waiter.join();
+    }
+    EXPECT_EQ(saw_done, 4);
+    task.wait();  // already finished: returns at once
+}
+
+TEST(Runtime, DestructionWaitsForRunningAndQueuedTasks) {
+    std::atomic<int> finished = 0;
+    {
+        host::Runtime runtime;
+        for (int i = 0; i < 3; ++i) {
+            runtime.spawn([&] {
+                std::this_thread::sleep_for(20ms);
+                ++finished;
+            });
+        }
+    }
+    EXPECT_EQ(finished, 3);
+}
+
+TEST(Runtime, ATaskMayOutliveItsHandleAndSpawnAnother) {
+    host::Runtime runtime;
+    Gate inner_ran;
+    runtime.spawn([&] { runtime.spawn([&] { inner_ran.open(); }); });
+    EXPECT_TRUE(inner_ran.wait());
+}
+
+}  // namespace
