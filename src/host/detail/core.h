@@ -1,0 +1,37 @@
+#pragma once
+
+// Internal to the host: what the application object, its handles and the
+// windows share. Not part of the host's interface.
+
+#include <memory>
+#include <vector>
+
+#include "builder.h"
+#include "context.h"
+#include "detail/window_registry.h"
+#include "run_event.h"
+#include "runtime.h"
+#include "store.h"
+
+namespace host {
+
+// The platform's engine objects, made when the host is built; main thread only.
+struct Engine;
+
+struct AppCore {
+    AppCore(AppContext app_context, std::unique_ptr<StateStore> state_store);
+
+    const AppContext context;
+    const std::unique_ptr<StateStore> store;
+    Runtime runtime;
+    WindowRegistry windows;
+
+    // Main thread only.
+    std::vector<std::unique_ptr<Plugin>> plugins;
+    SetupHook setup;
+    RunHandler handler;
+    std::shared_ptr<Engine> engine;
+    bool exiting = false;  // the loop has ended; windows going now change nothing
+};
+
+}  // namespace host

@@ -1,0 +1,33 @@
+#pragma once
+
+// Internal to the host: one window and its page view, shared by the window's
+// handles and the host.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "download.h"
+
+namespace host {
+
+struct AppCore;
+
+// The platform's window and page view; main thread only.
+struct NativeWindow;
+
+struct WindowState {
+    WindowState(std::string window_label, std::shared_ptr<AppCore> window_app,
+                DownloadHandler download_handler);
+
+    const std::string label;
+    const std::shared_ptr<AppCore> app;
+    const DownloadHandler on_download;
+
+    // Set once the window has been destroyed; readable from any thread.
+    std::atomic<bool> closed = false;
+    // Main thread only; empty before the window is made and after it is destroyed.
+    std::shared_ptr<NativeWindow> native;
+};
+
+}  // namespace host

@@ -1,0 +1,21 @@
+#pragma once
+
+// The scheme through which windows load the application's own pages, served
+// from the embedded asset table.
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <string_view>
+
+#include "assets.h"
+
+namespace host {
+
+// The address of an application-local page, such as "index.html".
+std::string app_page_uri(std::string_view page);
+
+// The table must outlive the context.
+void register_app_scheme(WebKitWebContext* context, const AssetTable& assets);
+
+}  // namespace host

@@ -1,0 +1,86 @@
+#include "platform/linux/engine.h"
+
+#include <gtk/gtk.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+
+#include "detail/platform.h"
+#include "platform/linux/app_scheme.h"
+
+namespace host {
+
+namespace {
+
+std::unexpected<Error> no_display() {
+    const char* name = g_getenv("DISPLAY");
+    return std::unexpected(Error{name != nullptr && *name != '\0'
+                                     ? "cannot open display " + std::string{name}
+                                     : std::string{"cannot open display: no display is set"}});
+}
+
+// Pages' cookies, storage and cache live in folders named after the
+// application, so two applications (or two identifiers) never share them.
+WebKitWebContext* make_web_context(const std::string& identifier) {
+    auto data = std::filesystem::path{g_get_user_data_dir()} / identifier;
+    auto cache = std::filesystem::path{g_get_user_cache_dir()} / identifier;
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    // Without a persistent store the engine keeps cookies in memory only.
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager), (data / "cookies.sqlite").c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    // A window may show any page a local server sends it: keep the web
+    // process confined.
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    return context;
+}
+
+std::expected<void, Error> set_default_icon(const Icon& icon) {
+    if (icon.rgba.empty()) {
+        return {};
+    }
+    if (icon.width <= 0 || icon.height <= 0 ||
+        icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
+        return std::unexpected(Error{
+            "the default window icon's " + std::to_string(icon.rgba.size()) + " bytes are not a " +
+            std::to_string(icon.width) + " x " + std::to_string(icon.height) + " RGBA image"});
+    }
+    GBytes* pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                  icon.height, icon.width * 4);
+    gtk_window_set_default_icon(pixbuf);
+    g_object_unref(pixbuf);
+    g_bytes_unref(pixels);
+    return {};
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& context) {
+    // The window class and the name the desktop shows come from the
+    // application, not from the executable's file name.
+    g_set_prgname(context.settings.identifier.c_str());
+    g_set_application_name(context.settings.product_name.c_str());
+    // No command line is handed to GTK: the program reads none.
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return no_display();
+    }
+    gdk_set_program_class(context.settings.product_name.c_str());
+    // A write to a pipe whose reader has gone then fails with EPIPE, which the
+    // writer handles, instead of ending the program.
+    signal(SIGPIPE, SIG_IGN);
+
+    if (auto icon = set_default_icon(context.default_window_icon); !icon) {
+        return std::unexpected(icon.error());
+    }
+    auto engine = std::make_shared<Engine>();
+    engine->web_context = make_web_context(context.settings.identifier);
+    register_app_scheme(engine->web_context, context.assets);
+    return engine;
+}
+
+}  // namespace host

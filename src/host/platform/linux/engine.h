@@ -1,0 +1,15 @@
+#pragma once
+
+// The GTK and WebKitGTK objects that all windows of the application share.
+
+#include <webkit2/webkit2.h>
+
+namespace host {
+
+struct Engine {
+    // One browser context for all windows: one network process, one set of
+    // data folders. Never released: the process ends by a direct exit.
+    WebKitWebContext* web_context = nullptr;
+};
+
+}  // namespace host

@@ -1,0 +1,81 @@
+#include "platform/linux/run_loop.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app.h"
+#include "detail/core.h"
+#include "detail/window_state.h"
+#include "diagnostics.h"
+#include "platform/linux/native_window.h"
+
+namespace host {
+
+namespace {
+
+void dispatch(const std::shared_ptr<AppCore>& core, RunEvent& event) {
+    if (core->handler) {
+        core->handler(AppHandle{core}, event);
+    }
+}
+
+// The loop's first event: the configured windows, then the setup step, then
+// the handler. A setup that fails is a failed start.
+gboolean on_ready(gpointer data) {
+    const auto& core = *static_cast<std::shared_ptr<AppCore>*>(data);
+    Application app{core};
+    for (const auto& config : core->context.settings.windows_at_start) {
+        if (auto window = WindowBuilder{app, config.label, config.page}.build(); !window) {
+            fatal_stop("the window \"" + config.label +
+                       "\" could not be created: " + window.error().message);
+        }
+    }
+    if (core->setup) {
+        if (auto done = core->setup(app); !done) {
+            fatal_stop("the setup step failed: " + done.error().message);
+        }
+    }
+    RunEvent ready{Ready{}};
+    dispatch(core, ready);
+    return G_SOURCE_REMOVE;
+}
+
+// Nothing the host or its store holds is destroyed: the process ends here.
+[[noreturn]] void end_process(const std::shared_ptr<AppCore>& core) {
+    core->exiting = true;
+    RunEvent exit{Exit{}};
+    dispatch(core, exit);
+    for (const auto& window : core->windows.all()) {
+        if (window->native) {
+            gtk_widget_destroy(window->native->window);
+        }
+    }
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+}  // namespace
+
+void window_destroyed(const std::shared_ptr<AppCore>& core, std::string_view label) {
+    if (core->windows.remove(label) > 0 || core->exiting) {
+        return;
+    }
+    RunEvent request{ExitRequested{std::nullopt}};
+    dispatch(core, request);
+    if (!std::get<ExitRequested>(request).prevented()) {
+        gtk_main_quit();
+    }
+}
+
+void Application::run(RunHandler handler) {
+    core_->handler = std::move(handler);
+    g_idle_add_full(G_PRIORITY_DEFAULT, on_ready, new std::shared_ptr<AppCore>{core_},
+                    [](gpointer data) { delete static_cast<std::shared_ptr<AppCore>*>(data); });
+    gtk_main();
+    end_process(core_);
+}
+
+}  // namespace host

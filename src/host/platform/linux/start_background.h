@@ -1,0 +1,18 @@
+#pragma once
+
+// Paints a new window in its first page's own background colour, so that no
+// other colour shows between the window's mapping and the page's first paint.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "detail/page_background.h"
+
+namespace host {
+
+// The window and the view keep the colour for as long as the view shows its
+// first page, then go back to their defaults, so that later pages that set no
+// background of their own look as they would anywhere else.
+void paint_start_background(GtkWidget* window, WebKitWebView* view, Rgb colour);
+
+}  // namespace host
