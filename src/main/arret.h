@@ -1,0 +1,13 @@
+#pragma once
+
+// The shell's fatal stop: one report on standard error, the message, ": " and
+// the error's description, then the process ends at once, abnormally, with
+// no exit event and no clean-up.
+
+#include <source_location>
+#include <string_view>
+
+#include "error.h"
+
+[[noreturn]] void arret_fatal(std::string_view message, const host::Error& erreur,
+                              std::source_location ou = std::source_location::current());

@@ -1,0 +1,29 @@
+#include "installation.h"
+
+#include "arret.h"
+#include "window.h"
+
+namespace {
+
+// The only window, on the waiting page. Every later use finds it again by its
+// label, so the returned handle is released at once.
+void creer_fenetre_principale(host::Application& app) {
+    auto fenetre = host::WindowBuilder{app, "principale", "index.html"}
+                       .title("TAVRO")
+                       .inner_size(1280, 800)
+                       .min_inner_size(1024, 640)
+                       .center()
+                       // The download handler attaches here.
+                       .build();
+    if (!fenetre) {
+        arret_fatal("la fenêtre principale n'a pas pu être créée", fenetre.error());
+    }
+}
+
+}  // namespace
+
+std::expected<void, host::Error> installer(host::Application& app) {
+    creer_fenetre_principale(app);
+    // The server is located and started here, right after the window.
+    return {};
+}
