@@ -47,7 +47,7 @@ struct Channel;  // shared between the senders and the receiver
 // The receiving end of the one-slot event channel. Dropping it makes every
 // sender discard from then on, so the child never blocks on a full pipe.
 class Receiver {
-public:
+  public:
     explicit Receiver(std::shared_ptr<Channel> channel);
     Receiver(Receiver&&) noexcept;
     Receiver& operator=(Receiver&&) noexcept;
@@ -56,7 +56,9 @@ public:
     // Waits for the next event; nothing once every sender has gone and the slot is empty.
     std::optional<Event> recv();
 
-private:
+  private:
+    void release();
+
     std::shared_ptr<Channel> channel_;
 };
 
@@ -66,30 +68,34 @@ struct ChildState;  // shared between the handle and the waiter
 // standard input, which stays open and unwritten until the handle is consumed
 // or released. Releasing the handle does not stop the process.
 class Child {
-public:
+  public:
     explicit Child(std::shared_ptr<ChildState> state);
     Child(Child&&) noexcept;
     Child& operator=(Child&&) noexcept;
     ~Child();
 
+    // The process id; -1 once the handle has been moved from.
     int pid() const;
 
     // Ends the process at once, by force, without waiting for it to go.
-    // A process that has already ended counts as success.
+    // A process that has already ended counts as success. The handle is
+    // consumed: the child's standard input reaches its end.
     std::expected<void, Error> kill() &&;
 
-private:
+  private:
+    void release();
+
     std::shared_ptr<ChildState> state_;
 };
 
 // A program to start: no arguments, the environment and working directory
 // inherited, the three standard streams each on a new pipe, output by lines.
 class Command {
-public:
+  public:
     explicit Command(std::filesystem::path program);
     const std::filesystem::path& program() const { return program_; }
 
-private:
+  private:
     std::filesystem::path program_;
 };
 

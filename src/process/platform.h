@@ -1,0 +1,36 @@
+#pragma once
+
+// What each platform provides to the facility; implemented by the files of
+// one of the platform/ folders, which the build chooses.
+
+#include <expected>
+#include <memory>
+
+#include "line_splitter.h"
+#include "process.h"
+
+namespace process::platform {
+
+struct Started {
+    std::shared_ptr<ChildState> child;
+    ReadSome output;  // the shell's end of the child's standard output
+    ReadSome error;   // the shell's end of the child's standard error
+};
+
+// Starts the program with its three standard streams on new pipes; only the
+// child's three ends reach it.
+std::expected<Started, Error> start(const Command& command);
+
+// Waits until the process has ended and reaps it. From the moment it has
+// ended, kill no longer touches it, so a reused process id is never signalled.
+std::expected<Terminated, Error> wait(ChildState& child);
+
+// Ends the process by force unless it has already ended; does not wait.
+std::expected<void, Error> kill(ChildState& child);
+
+int pid(const ChildState& child);
+
+// Closes the shell's end of the child's standard input.
+void release_input(ChildState& child);
+
+}  // namespace process::platform

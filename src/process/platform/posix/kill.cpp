@@ -1,0 +1,32 @@
+#include <errno.h>
+#include <signal.h>
+
+#include <mutex>
+
+#include "child_state.h"
+#include "platform.h"
+#include "system_error.h"
+
+namespace process::platform {
+
+std::expected<void, Error> kill(ChildState& child) {
+    // Under the lock, the process cannot be reaped between the check and the signal.
+    std::lock_guard lock(child.mutex);
+    if (child.ended) {
+        return {};
+    }
+    if (::kill(child.pid, SIGKILL) != 0) {
+        return std::unexpected(Error{posix::describe(errno)});
+    }
+    return {};
+}
+
+int pid(const ChildState& child) {
+    return child.pid;
+}
+
+void release_input(ChildState& child) {
+    child.input.reset();
+}
+
+}  // namespace process::platform

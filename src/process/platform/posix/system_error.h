@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <system_error>
+
+#include "process.h"
+
+namespace process::posix {
+
+// The system's own description of an errno value.
+inline std::string describe(int error_number) {
+    return std::generic_category().message(error_number);
+}
+
+}  // namespace process::posix
