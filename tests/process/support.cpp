@@ -1,0 +1,85 @@
+#include "support.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <variant>
+
+#include "children.h"
+
+namespace {
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
+std::filesystem::path this_program() {
+    return std::filesystem::read_symlink("/proc/self/exe");
+}
+
+}  // namespace
+
+TemporaryFolder::TemporaryFolder() {
+    std::string name =
+        (std::filesystem::temp_directory_path() / "coquille-process-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) {
+        throw std::filesystem::filesystem_error("cannot make a temporary folder", name,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    path_ = name;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::expected<process::Spawned, process::Error> spawn_child(std::string_view behaviour) {
+    // The child inherits the environment, and nothing else in the tests reads it.
+    ::setenv(child_variable, std::string(behaviour).c_str(), 1);
+    auto spawned = process::spawn(process::Command(this_program()));
+    ::unsetenv(child_variable);
+    return spawned;
+}
+
+Collected collect(process::Receiver& events) {
+    Collected collected;
+    while (std::optional<process::Event> event = events.recv()) {
+        if (collected.terminated) {
+            ++collected.events_after_termination;
+        }
+        std::visit(Overloaded{
+                       [&](process::StdoutLine& line) {
+                           collected.output.push_back(std::move(line.bytes));
+                       },
+                       [&](process::StderrLine& line) {
+                           collected.error.push_back(std::move(line.bytes));
+                       },
+                       [&](process::Failure& failure) {
+                           collected.failures.push_back(std::move(failure.description));
+                       },
+                       [&](process::Terminated& end) { collected.terminated = end; },
+                   },
+                   *event);
+    }
+    return collected;
+}
+
+std::string next_event(process::Receiver& events) {
+    std::optional<process::Event> event = events.recv();
+    if (!event) {
+        return "<closed>";
+    }
+    return std::visit(
+        Overloaded{
+            [](const process::StdoutLine& line) { return line.bytes; },
+            [](const process::StderrLine& line) { return "<stderr> " + line.bytes; },
+            [](const process::Failure& failure) { return "<failure> " + failure.description; },
+            [](const process::Terminated&) { return std::string("<terminated>"); },
+        },
+        *event);
+}
