@@ -8,3 +8,4 @@ build=${BUILD_DIR:-$root/build}
 if [ "$(id -u)" = 0 ]; then "$root/scripts/install-deps.sh"; fi
 "$root/scripts/build.sh" "$build" -DCOQUILLE_WERROR=ON
 ctest --test-dir "$build" --output-on-failure -j2
+"$root/scripts/fuzz.sh" 30
