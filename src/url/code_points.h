@@ -4,6 +4,8 @@
 // the parser looks for is ASCII, so a byte of a multi-byte UTF-8 sequence is
 // never mistaken for one.
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace url {
@@ -72,6 +74,32 @@ constexpr bool is_forbidden_host_code_point(char c) {
 constexpr bool is_forbidden_domain_code_point(char c) {
     auto byte = static_cast<unsigned char>(c);
     return is_forbidden_host_code_point(c) || byte <= 0x1F || c == '%' || byte == 0x7F;
+}
+
+// Code points the parser's states stop at, as bits of a table, so that a
+// state scans a run of input with one lookup per byte.
+enum Delimiter : std::uint8_t {
+    // '/', '?' and '#': the end of an authority or of a path segment.
+    ends_component = 1,
+    // '\\', which ends them too in special URLs.
+    ends_special_component = 2,
+    at_sign = 4,
+    colon = 8,
+    bracket = 16,
+};
+
+inline constexpr std::array<std::uint8_t, 256> delimiters = [] {
+    std::array<std::uint8_t, 256> table{};
+    table['/'] = table['?'] = table['#'] = ends_component | ends_special_component;
+    table['\\'] = ends_special_component;
+    table['@'] = at_sign;
+    table[':'] = colon;
+    table['['] = table[']'] = bracket;
+    return table;
+}();
+
+constexpr std::uint8_t delimiter_bits(char c) {
+    return delimiters[static_cast<unsigned char>(c)];
 }
 
 // Two code points, an ASCII alpha and ':' or '|' ("C:", "c|").

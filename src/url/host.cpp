@@ -1,5 +1,7 @@
 #include "host.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "code_points.h"
@@ -61,47 +63,95 @@ std::expected<HostKind, ErrorKind> parse_opaque_host(std::string_view input, Out
     return input.empty() ? HostKind::empty : HostKind::opaque;
 }
 
-// Whether a label of the domain begins with "xn--", in any case.
-bool has_ace_label(std::string_view domain) {
-    for (std::size_t start = 0; start <= domain.size();) {
-        std::size_t dot = domain.find('.', start);
-        std::string_view label = domain.substr(start, dot - start);
-        if (label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
-            label[2] == '-' && label[3] == '-') {
-            return true;
-        }
-        if (dot == std::string_view::npos) {
-            break;
-        }
-        start = dot + 1;
+// For each byte, whether a domain may not hold it.
+constexpr std::array<bool, 256> forbidden_in_domain = [] {
+    std::array<bool, 256> table{};
+    for (unsigned byte = 0; byte < 0x80; ++byte) {
+        table[byte] = is_forbidden_domain_code_point(static_cast<char>(byte));
     }
-    return false;
+    return table;
+}();
+
+// Whether domain to ASCII is ASCII lowercasing for the host: it is ASCII,
+// holds no '%' to decode, and no label starts with "xn--" in any case.
+bool is_simple_domain(std::string_view input) {
+    bool label_start = true;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        char c = input[i];
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '%') {
+            return false;
+        }
+        if (label_start && (c | 0x20) == 'x' && i + 3 < input.size() &&
+            (input[i + 1] | 0x20) == 'n' && input[i + 2] == '-' && input[i + 3] == '-') {
+            return false;
+        }
+        label_start = c == '.';
+    }
+    return true;
 }
 
-// Domain to ASCII with beStrict false. For an ASCII domain without an "xn--"
-// label, UTS #46 processing is ASCII lowercasing, done here without ICU.
-std::expected<void, ErrorKind> domain_to_ascii(std::string_view domain, Output& out) {
-    std::size_t start = out.size();
-    if (is_ascii(domain) && !has_ace_label(domain)) {
-        for (char c : domain) {
-            out.push_back(ascii_lowercase(c));
-        }
-    } else {
-        auto converted = unicode_domain_to_ascii(domain);
-        if (!converted) {
-            return std::unexpected(converted.error());
-        }
-        out.append(*converted);
-    }
-    std::string_view result = out.view().substr(start);
+// The last steps of domain to ASCII: an empty result or a forbidden domain
+// code point in it fails.
+std::expected<void, ErrorKind> check_ascii_domain(std::string_view result) {
     if (result.empty()) {
         return std::unexpected(ErrorKind::invalid_international_domain_name);
     }
     for (char c : result) {
-        if (is_forbidden_domain_code_point(c)) {
+        if (forbidden_in_domain[static_cast<unsigned char>(c)]) {
             return std::unexpected(ErrorKind::invalid_domain_character);
         }
     }
+    return {};
+}
+
+// Domain to ASCII for a simple domain: ASCII lowercasing.
+std::expected<void, ErrorKind> simple_domain_to_ascii(std::string_view domain, Output& out) {
+    auto checked = check_ascii_domain(domain);
+    if (!checked) {
+        return checked;
+    }
+    if (std::none_of(domain.begin(), domain.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        out.append(domain);
+        return {};
+    }
+    for (char c : domain) {
+        out.push_back(ascii_lowercase(c));
+    }
+    return {};
+}
+
+// Percent-decoding, then domain to ASCII with beStrict false.
+std::expected<void, ErrorKind> domain_to_ascii(std::string_view input, Output& out) {
+    std::string decoded;
+    std::string_view domain = input;
+    if (input.find('%') != std::string_view::npos) {
+        decoded = percent_decode(input);
+        domain = decoded;
+    }
+    if (is_simple_domain(domain)) {
+        return simple_domain_to_ascii(domain, out);
+    }
+    // An ASCII domain with an "xn--" label only needs ICU to check it.
+    if (is_ascii(domain)) {
+        auto checked = check_ascii_domain_labels(domain);
+        if (!checked) {
+            return checked;
+        }
+        return simple_domain_to_ascii(domain, out);
+    }
+    // Bytes that are not UTF-8 decode to U+FFFD, which no domain may hold.
+    if (!is_valid_utf8(domain)) {
+        return std::unexpected(ErrorKind::invalid_international_domain_name);
+    }
+    auto converted = unicode_domain_to_ascii(domain);
+    if (!converted) {
+        return std::unexpected(converted.error());
+    }
+    auto checked = check_ascii_domain(*converted);
+    if (!checked) {
+        return checked;
+    }
+    out.append(*converted);
     return {};
 }
 
@@ -112,7 +162,8 @@ bool ends_in_a_number(std::string_view input) {
         return false;
     }
     std::string_view last = last_label(input);
-    if (last.empty()) {
+    if (last.empty() ||
+        !(is_ascii_hex_digit(last.back()) || last.back() == 'x' || last.back() == 'X')) {
         return false;
     }
     bool all_digits = true;
@@ -276,12 +327,23 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
 }
 
 void serialize_ipv4(std::uint32_t address, Output& out) {
+    char text[16];
+    std::size_t n = 0;
+    auto digit = [](unsigned value) { return static_cast<char>('0' + value % 10); };
     for (int shift = 24; shift >= 0; shift -= 8) {
-        out.append(std::to_string((address >> shift) & 0xFF));
+        unsigned octet = (address >> shift) & 0xFF;
+        if (octet >= 100) {
+            text[n++] = digit(octet / 100);
+        }
+        if (octet >= 10) {
+            text[n++] = digit(octet / 10);
+        }
+        text[n++] = digit(octet);
         if (shift != 0) {
-            out.push_back('.');
+            text[n++] = '.';
         }
     }
+    out.append(std::string_view(text, n));
 }
 
 void serialize_ipv6(const Ipv6Address& address, Output& out) {
@@ -344,18 +406,10 @@ std::expected<HostKind, ErrorKind> parse_host(std::string_view input, HostMode m
     if (mode == HostMode::opaque) {
         return parse_opaque_host(input, out);
     }
+    // The common host needs neither decoding nor UTS #46 processing.
     std::size_t start = out.size();
-    std::string decoded;
-    std::string_view domain = input;
-    if (input.find('%') != std::string_view::npos) {
-        decoded = percent_decode(input);
-        domain = decoded;
-        // Bytes that are not UTF-8 decode to U+FFFD, which no domain may hold.
-        if (!is_ascii(domain) && !is_valid_utf8(domain)) {
-            return std::unexpected(ErrorKind::invalid_international_domain_name);
-        }
-    }
-    auto ascii = domain_to_ascii(domain, out);
+    auto ascii =
+        is_simple_domain(input) ? simple_domain_to_ascii(input, out) : domain_to_ascii(input, out);
     if (!ascii) {
         return std::unexpected(ascii.error());
     }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <vector>
 
 namespace url {
 namespace {
@@ -40,53 +39,67 @@ bool is_ascii_text(std::string_view text) {
     return true;
 }
 
-// UTS #46 processing of the whole domain by ICU.
-std::expected<std::string, ErrorKind> convert(std::string_view domain) {
+// UTS #46 processing of the domain by ICU in one call. The ASCII result goes
+// to *result; with no result, ICU only checks the domain.
+std::expected<void, ErrorKind> convert(std::string_view domain, std::string* result) {
     const UIDNA* idna = converter();
     if (idna == nullptr || domain.size() > INT32_MAX / 4) {
         return std::unexpected(ErrorKind::invalid_international_domain_name);
     }
     auto length = static_cast<int32_t>(domain.size());
-    std::string result(domain.size() + 64, '\0');
+    std::string scratch;
+    std::string& text = result != nullptr ? *result : scratch;
+    text.assign(result != nullptr ? domain.size() + 64 : 0, '\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode status = U_ZERO_ERROR;
         UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-        int32_t written =
-            uidna_nameToASCII_UTF8(idna, domain.data(), length, result.data(),
-                                   static_cast<int32_t>(result.size()), &info, &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
-            result.assign(static_cast<std::size_t>(written), '\0');
+        int32_t written = uidna_nameToASCII_UTF8(idna, domain.data(), length,
+                                                 text.empty() ? nullptr : text.data(),
+                                                 static_cast<int32_t>(text.size()), &info, &status);
+        bool overflow = status == U_BUFFER_OVERFLOW_ERROR;
+        if (U_FAILURE(status) && !overflow) {
+            return std::unexpected(ErrorKind::invalid_international_domain_name);
+        }
+        if ((info.errors & ~ignored_errors) != 0) {
+            return std::unexpected(ErrorKind::invalid_international_domain_name);
+        }
+        if (result == nullptr) {
+            return {};
+        }
+        if (overflow && attempt == 0) {
+            text.assign(static_cast<std::size_t>(written), '\0');
             continue;
         }
-        if (U_FAILURE(status) || (info.errors & ~ignored_errors) != 0) {
-            return std::unexpected(ErrorKind::invalid_international_domain_name);
-        }
-        result.resize(static_cast<std::size_t>(written));
+        text.resize(static_cast<std::size_t>(written));
         // A label that failed one of the ignored checks is still converted; a
         // result that is not ASCII means a label was left as it was.
-        if (!is_ascii_text(result)) {
+        if (!is_ascii_text(text)) {
             return std::unexpected(ErrorKind::invalid_international_domain_name);
         }
-        return result;
+        return {};
     }
     return std::unexpected(ErrorKind::invalid_international_domain_name);
+}
+
+bool starts_with_ace_prefix(std::string_view label) {
+    return label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
+           label[2] == '-' && label[3] == '-';
 }
 
 // Whether an ACE label ("xn--...") decodes to a right-to-left label: one with
 // a code point of bidi class R, AL or AN.
 bool is_right_to_left_label(std::string_view label) {
-    const UIDNA* idna = converter();
-    char decoded[256];
+    std::string decoded(label.size() * 4 + 16, '\0');
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    int32_t length =
-        uidna_labelToUnicodeUTF8(idna, label.data(), static_cast<int32_t>(label.size()), decoded,
-                                 sizeof decoded, &info, &status);
+    int32_t length = uidna_labelToUnicodeUTF8(converter(), label.data(),
+                                              static_cast<int32_t>(label.size()), decoded.data(),
+                                              static_cast<int32_t>(decoded.size()), &info, &status);
     if (U_FAILURE(status)) {
         return false;
     }
     // ICU's output is well-formed UTF-8.
-    auto bytes = reinterpret_cast<const unsigned char*>(decoded);
+    auto bytes = reinterpret_cast<const unsigned char*>(decoded.data());
     for (int32_t i = 0; i < length;) {
         unsigned lead = bytes[i];
         int32_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -111,7 +124,7 @@ std::string_view shortest_right_to_left_label(std::string_view ascii) {
     for (std::size_t start = 0; start < ascii.size();) {
         std::size_t dot = std::min(ascii.find('.', start), ascii.size());
         std::string_view label = ascii.substr(start, dot - start);
-        if (label.starts_with("xn--") && (shortest.empty() || label.size() < shortest.size()) &&
+        if (starts_with_ace_prefix(label) && (shortest.empty() || label.size() < shortest.size()) &&
             is_right_to_left_label(label)) {
             shortest = label;
         }
@@ -120,58 +133,73 @@ std::string_view shortest_right_to_left_label(std::string_view ascii) {
     return shortest;
 }
 
-// The domain cut after every labels_per_group-th '.'.
-std::vector<std::string_view> label_groups(std::string_view domain) {
-    std::vector<std::string_view> groups;
-    std::size_t start = 0;
+// The group of labels_per_group labels (or fewer, at the end) that starts at
+// start; *next is where the next group starts, past the domain's end after
+// the last group.
+std::string_view label_group(std::string_view domain, std::size_t start, std::size_t* next) {
     std::size_t labels = 0;
-    for (std::size_t i = 0; i < domain.size(); ++i) {
+    for (std::size_t i = start; i < domain.size(); ++i) {
         if (domain[i] == '.' && ++labels == labels_per_group) {
-            groups.push_back(domain.substr(start, i - start));
-            start = i + 1;
-            labels = 0;
+            *next = i + 1;
+            return domain.substr(start, i - start);
         }
     }
-    groups.push_back(domain.substr(start));
-    return groups;
+    *next = domain.size() + 1;
+    return domain.substr(start);
 }
 
-}  // namespace
-
-std::expected<std::string, ErrorKind> unicode_domain_to_ascii(std::string_view domain) {
-    auto groups = label_groups(domain);
-    if (groups.size() == 1) {
-        return convert(domain);
+// UTS #46 processing of the domain, appending the result to *result unless it is null.
+std::expected<void, ErrorKind> to_ascii(std::string_view domain, std::string* result) {
+    if (static_cast<std::size_t>(std::count(domain.begin(), domain.end(), '.')) <
+        labels_per_group) {
+        return convert(domain, result);
     }
     // ICU takes time in the square of the number of labels, so a domain of
     // many labels goes through in groups, which is the same but for one
     // rule: once any label is right-to-left, every label must pass the bidi
     // rule. Each group is then checked again with a right-to-left label
     // beside it, which puts its labels under that rule.
-    std::string result;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        auto converted = convert(groups[i]);
+    std::string part;
+    for (std::size_t start = 0; start <= domain.size();) {
+        std::string_view group = label_group(domain, start, &start);
+        auto converted = convert(group, result != nullptr ? &part : nullptr);
         if (!converted) {
             return converted;
         }
-        if (i > 0) {
-            result.push_back('.');
+        if (result != nullptr) {
+            if (!result->empty() || group.data() != domain.data()) {
+                result->push_back('.');
+            }
+            result->append(part);
         }
-        result.append(*converted);
     }
-    std::string_view witness = shortest_right_to_left_label(result);
+    std::string witness(shortest_right_to_left_label(result != nullptr ? *result : domain));
     if (witness.empty()) {
-        return result;
+        return {};
     }
-    for (std::string_view group : groups) {
-        std::string with_witness(group);
-        with_witness.push_back('.');
-        with_witness.append(witness);
-        if (!convert(with_witness)) {
+    for (std::size_t start = 0; start <= domain.size();) {
+        std::string group(label_group(domain, start, &start));
+        group.append(".").append(witness);
+        if (!convert(group, nullptr)) {
             return std::unexpected(ErrorKind::invalid_international_domain_name);
         }
     }
+    return {};
+}
+
+}  // namespace
+
+std::expected<std::string, ErrorKind> unicode_domain_to_ascii(std::string_view domain) {
+    std::string result;
+    auto converted = to_ascii(domain, &result);
+    if (!converted) {
+        return std::unexpected(converted.error());
+    }
     return result;
+}
+
+std::expected<void, ErrorKind> check_ascii_domain_labels(std::string_view domain) {
+    return to_ascii(domain, nullptr);
 }
 
 }  // namespace url

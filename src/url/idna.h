@@ -15,4 +15,8 @@ namespace url {
 // The ASCII form of a domain given as UTF-8, or why it has none.
 std::expected<std::string, ErrorKind> unicode_domain_to_ascii(std::string_view domain);
 
+// Whether an ASCII domain passes UTS #46 processing, whose result for it is
+// the domain in lowercase: its "xn--" labels must decode to valid labels.
+std::expected<void, ErrorKind> check_ascii_domain_labels(std::string_view domain);
+
 }  // namespace url

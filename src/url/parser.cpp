@@ -1,7 +1,8 @@
 #include "parser.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
+#include <cstring>
 
 #include "code_points.h"
 #include "host.h"
@@ -44,8 +45,24 @@ std::string_view trim_c0_control_or_space(std::string_view input) {
     return input;
 }
 
+// Whether a byte of the word is zero, for each byte at once.
+constexpr bool has_zero_byte(std::uint64_t word) {
+    return ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) != 0;
+}
+
 bool has_ascii_tab_or_newline(std::string_view input) {
-    return std::any_of(input.begin(), input.end(), is_ascii_tab_or_newline);
+    std::size_t i = 0;
+    for (; i + 8 <= input.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, input.data() + i, 8);
+        if (has_zero_byte(word ^ 0x0909090909090909ULL) ||
+            has_zero_byte(word ^ 0x0A0A0A0A0A0A0A0AULL) ||
+            has_zero_byte(word ^ 0x0D0D0D0D0D0D0D0DULL)) {
+            return true;
+        }
+    }
+    return std::any_of(input.begin() + static_cast<std::ptrdiff_t>(i), input.end(),
+                       is_ascii_tab_or_newline);
 }
 
 std::string remove_ascii_tab_or_newline(std::string_view input) {
@@ -166,9 +183,10 @@ Parser::Next Parser::scheme_state() {
     url_.scheme_end_ = offset(out_.size());
     out_.push_back(':');
     url_.special_ = is_special_scheme(url_.scheme());
+    file_ = url_.scheme() == "file";
     pointer_ = end + 1;
     // 2.5. A file URL.
-    if (url_.scheme() == "file") {
+    if (file_) {
         return State::file;
     }
     // 2.6. A special URL with a base of the same scheme may be relative to it.
@@ -302,17 +320,17 @@ Parser::Next Parser::authority_state() {
     begin_authority();
     // The authority runs to the first '/', '?', '#' (or '\' in a special URL);
     // the credentials end at its last '@'.
+    const std::uint8_t ends = component_ends();
     std::size_t end = pointer_;
     std::size_t last_at = std::string_view::npos;
-    while (end < input_.size()) {
-        char c = input_[end];
-        if (c == '/' || c == '?' || c == '#' || (url_.special_ && c == '\\')) {
+    for (; end < input_.size(); ++end) {
+        std::uint8_t bits = delimiter_bits(input_[end]);
+        if ((bits & ends) != 0) {
             break;
         }
-        if (c == '@') {
+        if ((bits & at_sign) != 0) {
             last_at = end;
         }
-        ++end;
     }
     if (last_at != std::string_view::npos) {
         // 1. On '@', the buffer is the credentials: up to the first ':' the
@@ -342,21 +360,18 @@ Parser::Next Parser::authority_state() {
 }
 
 Parser::Next Parser::host_state() {
+    const std::uint8_t ends = component_ends();
     std::size_t end = pointer_;
     bool inside_brackets = false;
-    while (end < input_.size()) {
-        char c = input_[end];
-        if ((c == ':' && !inside_brackets) || c == '/' || c == '?' || c == '#' ||
-            (url_.special_ && c == '\\')) {
+    for (; end < input_.size(); ++end) {
+        std::uint8_t bits = delimiter_bits(input_[end]);
+        if ((bits & ends) != 0 || ((bits & colon) != 0 && !inside_brackets)) {
             break;
         }
         // 4. A ':' between brackets belongs to an IPv6 address.
-        if (c == '[') {
-            inside_brackets = true;
-        } else if (c == ']') {
-            inside_brackets = false;
+        if ((bits & bracket) != 0) {
+            inside_brackets = input_[end] == '[';
         }
-        ++end;
     }
     std::string_view buffer = input_.substr(pointer_, end - pointer_);
     bool port_follows = end < input_.size() && input_[end] == ':';
@@ -380,40 +395,33 @@ Parser::Next Parser::host_state() {
 }
 
 Parser::Next Parser::port_state() {
-    // 1. ASCII digits make the port.
+    // 1. ASCII digits make the port; its value stops counting past 65535.
     std::size_t end = pointer_;
-    while (end < input_.size() && is_ascii_digit(input_[end])) {
-        ++end;
+    std::uint32_t value = 0;
+    for (; end < input_.size() && is_ascii_digit(input_[end]); ++end) {
+        value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(input_[end] - '0'),
+                                        65536);
     }
     // 3. Anything else than the end of the authority after them.
-    if (end < input_.size()) {
-        char c = input_[end];
-        if (!(c == '/' || c == '?' || c == '#' || (url_.special_ && c == '\\'))) {
-            return std::unexpected(ErrorKind::invalid_port_number);
-        }
+    if (end < input_.size() && (delimiter_bits(input_[end]) & component_ends()) == 0) {
+        return std::unexpected(ErrorKind::invalid_port_number);
     }
     std::string_view digits = input_.substr(pointer_, end - pointer_);
     pointer_ = end;
     if (digits.empty()) {
         return State::path_start;
     }
-    // 2.1.1. The value of the digits, leading zeros and all.
-    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
-    unsigned value = 0;
-    auto [rest_of_digits, status] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), value);
     // 2.1.2. Beyond 65535.
-    if (status != std::errc{} || digits.size() > 5 || value > 65535) {
+    if (value > 65535) {
         return std::unexpected(ErrorKind::invalid_port_number);
     }
-    // 2.1.3. A default port is not kept.
+    // 2.1.3. A default port is not kept. The port is written in decimal,
+    // which is the digits without their leading zeros.
     auto port = static_cast<std::uint16_t>(value);
     if (port != default_port(url_.scheme())) {
         url_.port_ = port;
         out_.push_back(':');
-        char text[5];
-        auto written = std::to_chars(text, text + sizeof text, value).ptr;
-        out_.append(std::string_view(text, static_cast<std::size_t>(written - text)));
+        out_.append(digits.substr(std::min(digits.find_first_not_of('0'), digits.size() - 1)));
     }
     return State::path_start;
 }
@@ -555,8 +563,8 @@ Parser::Next Parser::path_state() {
     for (;;) {
         // 2. The buffer: one segment, up to '/', '\' (special), '?' or '#'.
         std::size_t end = pointer_;
-        while (end < input_.size() && input_[end] != '/' && input_[end] != '?' &&
-               input_[end] != '#' && !(url_.special_ && input_[end] == '\\')) {
+        const std::uint8_t ends = component_ends();
+        while (end < input_.size() && (delimiter_bits(input_[end]) & ends) == 0) {
             ++end;
         }
         std::string_view buffer = input_.substr(pointer_, end - pointer_);
@@ -576,8 +584,7 @@ Parser::Next Parser::path_state() {
             }
         } else {
             // 1.4. A file URL's first segment "C|" is the drive "C:".
-            bool drive =
-                url_.scheme() == "file" && path_is_empty() && is_windows_drive_letter(buffer);
+            bool drive = file_ && path_is_empty() && is_windows_drive_letter(buffer);
             out_.push_back('/');
             if (drive) {
                 out_.push_back(buffer[0]);
@@ -668,6 +675,7 @@ void Parser::set_scheme(std::string_view scheme) {
     url_.scheme_end_ = offset(out_.size());
     out_.push_back(':');
     url_.special_ = is_special_scheme(scheme);
+    file_ = scheme == "file";
 }
 
 // The URL has a host: "//" and, until credentials are written, empty ones.
@@ -738,8 +746,7 @@ void Parser::copy_base_query() {
 // segment of a file URL's path.
 void Parser::shorten_path() {
     std::string_view path = out_.view().substr(url_.pathname_start_);
-    if (url_.scheme() == "file" && path.size() == 3 &&
-        is_normalized_windows_drive_letter(path.substr(1))) {
+    if (file_ && path.size() == 3 && is_normalized_windows_drive_letter(path.substr(1))) {
         return;
     }
     if (path.empty()) {

@@ -9,6 +9,7 @@
 #include <expected>
 #include <string_view>
 
+#include "code_points.h"
 #include "output.h"
 #include "url.h"
 
@@ -84,6 +85,10 @@ class Parser {
     // Whether c is '/', or '\' in a special URL.
     bool c_is_slash() const { return c_is('/') || (url_.special_ && c_is('\\')); }
     std::string_view rest() const { return input_.substr(pointer_); }
+    // The delimiter bits of the code points that end an authority or a path segment.
+    std::uint8_t component_ends() const {
+        return url_.special_ ? ends_special_component : ends_component;
+    }
     bool base_is_file() const;
 
     void set_scheme(std::string_view scheme);
@@ -105,6 +110,7 @@ class Parser {
     Url& url_;
     Output out_;
     bool path_begun_ = false;
+    bool file_ = false;  // the scheme is "file"
 };
 
 }  // namespace url
