@@ -17,7 +17,7 @@ std::unexpected<Error> no_display() {
     const char* name = g_getenv("DISPLAY");
     return std::unexpected(Error{name != nullptr && *name != '\0'
                                      ? "cannot open display " + std::string{name}
-                                     : std::string{"cannot open display: no display is set"}});
+                                     : std::string{"cannot open display (DISPLAY is not set)"}});
 }
 
 // Pages' cookies, storage and cache live in folders named after the
