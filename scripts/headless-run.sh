@@ -35,6 +35,11 @@ if [ ! -s "$work/display" ]; then
     exit 1
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
+# The server reports its number a moment before it accepts clients.
+for _ in $(seq 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+done
 echo "Xvfb on display $DISPLAY"
 
 "$app" &
