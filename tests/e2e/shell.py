@@ -1,0 +1,143 @@
+"""The program under test: a runnable layout of its own in a temporary folder,
+and the program started there with a clean environment."""
+
+import os
+import shutil
+import signal
+import subprocess
+from pathlib import Path
+
+from desktop import wait_for
+
+# Stands in for the local server: notes that it started, then says nothing
+# and waits for the end of its standard input.
+QUIET_SERVER = """#!/bin/sh
+echo $$ >> "$(dirname "$0")/../../server-starts"
+exec cat > /dev/null
+"""
+
+
+class Layout:
+    """The program in a folder of its own, as it is delivered: the executable,
+    and its server under binaires/. HOME and the XDG folders are in the same
+    temporary folder, so nothing of the caller's is read or written."""
+
+    def __init__(self, root, program):
+        self.root = Path(root)
+        self.folder = self.root / "app"
+        (self.folder / "binaires").mkdir(parents=True)
+        self.program = self.folder / "coquille"
+        shutil.copy2(program, self.program)
+        self.home = self.root / "home"
+        self.data_home = self.home / ".local" / "share"
+        self.cache_home = self.home / ".cache"
+        self.config_home = self.home / ".config"
+        runtime_dir = self.root / "runtime"
+        for folder in (self.data_home, self.cache_home, self.config_home, runtime_dir):
+            folder.mkdir(parents=True)
+        runtime_dir.chmod(0o700)
+        self.env = {
+            "PATH": "/usr/bin:/bin",
+            "LANG": "C.UTF-8",
+            "HOME": str(self.home),
+            "XDG_DATA_HOME": str(self.data_home),
+            "XDG_CACHE_HOME": str(self.cache_home),
+            "XDG_CONFIG_HOME": str(self.config_home),
+            "XDG_RUNTIME_DIR": str(runtime_dir),
+        }
+        self.place_server(QUIET_SERVER)
+
+    @property
+    def server(self):
+        return self.folder / "binaires" / "tavro-poste.exe"
+
+    def place_server(self, text):
+        """Puts an executable script at binaires/tavro-poste.exe."""
+        self.server.write_text(text)
+        self.server.chmod(0o755)
+
+    def server_starts(self):
+        """The process ids of the quiet stand-in's starts."""
+        starts = self.root / "server-starts"
+        return starts.read_text().split() if starts.exists() else []
+
+    def program_files(self):
+        """Every file under the program's folder, relative to it."""
+        return sorted(str(p.relative_to(self.folder)) for p in self.folder.rglob("*"))
+
+
+def descendants(pid):
+    """pid and the ids of all its descendant processes."""
+    children = {}
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        parent = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(parent, []).append(int(entry.name))
+    found, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        found.append(current)
+        todo.extend(children.get(current, []))
+    return found
+
+
+class Shell:
+    """The program started in its layout; wrapper (strace, unshare) goes before it."""
+
+    count = 0
+
+    def __init__(self, layout, xserver, args=(), wrapper=()):
+        Shell.count += 1
+        self.layout = layout
+        self.xserver = xserver
+        self.stderr_path = layout.root / f"stderr-{Shell.count}.txt"
+        env = dict(layout.env)
+        if xserver is not None:
+            env["DISPLAY"] = xserver.name
+        with open(self.stderr_path, "wb") as stderr:
+            self.process = subprocess.Popen(
+                [*wrapper, str(layout.program), *args], cwd=layout.folder, env=env,
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
+
+    def windows(self):
+        """The program's mapped top-level windows."""
+        found = []
+        for pid in descendants(self.process.pid):
+            found.extend(self.xserver.windows_of(pid))
+        return found
+
+    def wait_window(self, timeout=30):
+        """The program's window, once it is mapped."""
+        def mapped():
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended ({self.process.returncode}) "
+                                     f"before its window mapped:\n{self.stderr()}")
+            return self.windows()
+        windows = wait_for(mapped, timeout, "the program's window to map")
+        assert len(windows) == 1, windows
+        return windows[0]
+
+    def wait_exit(self, timeout=20):
+        """The exit status (negative: the signal that ended the program)."""
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end within {timeout} s") from None
+
+    def stderr(self):
+        return self.stderr_path.read_text(errors="replace")
+
+    def stop(self):
+        """Kills what is left of the program when a test ends early."""
+        if self.process.poll() is None:
+            for pid in reversed(descendants(self.process.pid)):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            self.process.wait(timeout=20)
