@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace url {
 namespace {
@@ -39,6 +40,44 @@ bool is_ascii_text(std::string_view text) {
     return true;
 }
 
+bool starts_with_ace_prefix(std::string_view label) {
+    return label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
+           label[2] == '-' && label[3] == '-';
+}
+
+// The Unicode form of an ACE label ("xn--..."), or nothing when it has none.
+std::optional<std::string> decode_ace_label(std::string_view label) {
+    std::string decoded(label.size() * 4 + 16, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    int32_t length = uidna_labelToUnicodeUTF8(converter(), label.data(),
+                                              static_cast<int32_t>(label.size()), decoded.data(),
+                                              static_cast<int32_t>(decoded.size()), &info, &status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    decoded.resize(static_cast<std::size_t>(length));
+    return decoded;
+}
+
+// Without CheckHyphens, UTS #46 still rejects a label that begins with
+// "xn--" once decoded ("xn--xn--a--gua"), which ICU leaves to the hyphen
+// checks. Such a label has hyphens in its third and fourth places.
+bool has_label_decoding_to_ace(std::string_view ascii) {
+    for (std::size_t start = 0; start < ascii.size();) {
+        std::size_t dot = std::min(ascii.find('.', start), ascii.size());
+        std::string_view label = ascii.substr(start, dot - start);
+        if (starts_with_ace_prefix(label)) {
+            auto decoded = decode_ace_label(label);
+            if (decoded && starts_with_ace_prefix(*decoded)) {
+                return true;
+            }
+        }
+        start = dot + 1;
+    }
+    return false;
+}
+
 // UTS #46 processing of the domain by ICU in one call. The ASCII result goes
 // to *result; with no result, ICU only checks the domain.
 std::expected<void, ErrorKind> convert(std::string_view domain, std::string* result) {
@@ -63,7 +102,13 @@ std::expected<void, ErrorKind> convert(std::string_view domain, std::string* res
         if ((info.errors & ~ignored_errors) != 0) {
             return std::unexpected(ErrorKind::invalid_international_domain_name);
         }
+        bool check_ace_labels = (info.errors & UIDNA_ERROR_HYPHEN_3_4) != 0;
         if (result == nullptr) {
+            // Only ASCII domains are checked without a result; their result
+            // is the domain itself, up to case.
+            if (check_ace_labels && has_label_decoding_to_ace(domain)) {
+                return std::unexpected(ErrorKind::invalid_international_domain_name);
+            }
             return {};
         }
         if (overflow && attempt == 0) {
@@ -73,7 +118,7 @@ std::expected<void, ErrorKind> convert(std::string_view domain, std::string* res
         text.resize(static_cast<std::size_t>(written));
         // A label that failed one of the ignored checks is still converted; a
         // result that is not ASCII means a label was left as it was.
-        if (!is_ascii_text(text)) {
+        if (!is_ascii_text(text) || (check_ace_labels && has_label_decoding_to_ace(text))) {
             return std::unexpected(ErrorKind::invalid_international_domain_name);
         }
         return {};
@@ -81,25 +126,16 @@ std::expected<void, ErrorKind> convert(std::string_view domain, std::string* res
     return std::unexpected(ErrorKind::invalid_international_domain_name);
 }
 
-bool starts_with_ace_prefix(std::string_view label) {
-    return label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
-           label[2] == '-' && label[3] == '-';
-}
-
 // Whether an ACE label ("xn--...") decodes to a right-to-left label: one with
 // a code point of bidi class R, AL or AN.
 bool is_right_to_left_label(std::string_view label) {
-    std::string decoded(label.size() * 4 + 16, '\0');
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    int32_t length = uidna_labelToUnicodeUTF8(converter(), label.data(),
-                                              static_cast<int32_t>(label.size()), decoded.data(),
-                                              static_cast<int32_t>(decoded.size()), &info, &status);
-    if (U_FAILURE(status)) {
+    auto decoded = decode_ace_label(label);
+    if (!decoded) {
         return false;
     }
+    auto length = static_cast<int32_t>(decoded->size());
     // ICU's output is well-formed UTF-8.
-    auto bytes = reinterpret_cast<const unsigned char*>(decoded.data());
+    auto bytes = reinterpret_cast<const unsigned char*>(decoded->data());
     for (int32_t i = 0; i < length;) {
         unsigned lead = bytes[i];
         int32_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;

@@ -174,6 +174,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"http://1a.\xD8\xA7/", "", ErrorKind::invalid_international_domain_name},
         FailureCase{"http://\xEF\xBF\xBD/", "", ErrorKind::invalid_international_domain_name},
         FailureCase{"http://\xE2\x80\xA8/", "", ErrorKind::invalid_international_domain_name},
+        // A label that decodes to one starting with "xn--" again.
+        FailureCase{"http://xn--xn--a--gua.pt/", "", ErrorKind::invalid_international_domain_name},
+        FailureCase{"http://XN--XN---EPA/", "", ErrorKind::invalid_international_domain_name},
+        FailureCase{"http://\xC3\xBC.xn--xn---epa/", "",
+                    ErrorKind::invalid_international_domain_name},
         FailureCase{"file://xn--/", "", ErrorKind::invalid_international_domain_name}));
 
 // Every kind has its own text, exactly as the shell reports it.
