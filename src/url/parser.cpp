@@ -87,11 +87,12 @@ std::expected<void, ErrorKind> Parser::run() {
     State state = State::scheme_start;
     while (state != State::done) {
         auto next = run_state(state);
-        if (!next) {
-            return std::unexpected(next.error());
-        }
+        // A state that ran out of room may have judged a cut-off host.
         if (out_.overflowed()) {
             return std::unexpected(ErrorKind::too_long);
+        }
+        if (!next) {
+            return std::unexpected(next.error());
         }
         state = *next;
     }

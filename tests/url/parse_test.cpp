@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"///x", "file://host/dir/file", "file:///x"},
         Case{"file:x", "file:///dir/file", "file:///dir/x"},
         Case{"file:..", "http://example.org/", "file:///"},
-        Case{"\\\\server\\file", "file:///tmp/mock/path", "file://server/file"},
+        Case{"\\\\server\\file", "file:///dir/mock/path", "file://server/file"},
         Case{"/c:/foo/bar", "file:///c:/baz/qux", "file:///c:/foo/bar"}));
 
 // path start state and path state.
