@@ -63,54 +63,69 @@ std::expected<HostKind, ErrorKind> parse_opaque_host(std::string_view input, Out
     return input.empty() ? HostKind::empty : HostKind::opaque;
 }
 
-// For each byte, whether a domain may not hold it.
-constexpr std::array<bool, 256> forbidden_in_domain = [] {
-    std::array<bool, 256> table{};
-    for (unsigned byte = 0; byte < 0x80; ++byte) {
-        table[byte] = is_forbidden_domain_code_point(static_cast<char>(byte));
+// What a pass over a domain finds in it, as bits.
+enum DomainTraits : std::uint8_t {
+    forbidden_code_point = 1,
+    upper_case = 2,
+    non_ascii = 4,
+    percent_sign = 8,
+    ace_label = 16,  // a label starting with "xn--", in any case
+};
+
+constexpr std::array<std::uint8_t, 256> byte_traits = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        auto c = static_cast<char>(byte);
+        std::uint8_t traits = 0;
+        if (byte >= 0x80) {
+            traits = non_ascii;
+        } else if (is_forbidden_domain_code_point(c)) {
+            traits = forbidden_code_point;
+        } else if (c >= 'A' && c <= 'Z') {
+            traits = upper_case;
+        }
+        table[byte] = traits;
     }
+    table['%'] |= percent_sign;
     return table;
 }();
 
-// Whether domain to ASCII is ASCII lowercasing for the host: it is ASCII,
-// holds no '%' to decode, and no label starts with "xn--" in any case.
-bool is_simple_domain(std::string_view input) {
+std::uint8_t scan_domain(std::string_view domain) {
+    std::uint8_t traits = 0;
     bool label_start = true;
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        char c = input[i];
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '%') {
-            return false;
-        }
-        if (label_start && (c | 0x20) == 'x' && i + 3 < input.size() &&
-            (input[i + 1] | 0x20) == 'n' && input[i + 2] == '-' && input[i + 3] == '-') {
-            return false;
+    for (std::size_t i = 0; i < domain.size(); ++i) {
+        char c = domain[i];
+        traits |= byte_traits[static_cast<unsigned char>(c)];
+        if (label_start && (c | 0x20) == 'x' && i + 3 < domain.size() &&
+            (domain[i + 1] | 0x20) == 'n' && domain[i + 2] == '-' && domain[i + 3] == '-') {
+            traits |= ace_label;
         }
         label_start = c == '.';
     }
-    return true;
+    return traits;
 }
 
 // The last steps of domain to ASCII: an empty result or a forbidden domain
 // code point in it fails.
-std::expected<void, ErrorKind> check_ascii_domain(std::string_view result) {
+std::expected<void, ErrorKind> check_ascii_domain(std::string_view result, std::uint8_t traits) {
     if (result.empty()) {
         return std::unexpected(ErrorKind::invalid_international_domain_name);
     }
-    for (char c : result) {
-        if (forbidden_in_domain[static_cast<unsigned char>(c)]) {
-            return std::unexpected(ErrorKind::invalid_domain_character);
-        }
+    if ((traits & forbidden_code_point) != 0) {
+        return std::unexpected(ErrorKind::invalid_domain_character);
     }
     return {};
 }
 
-// Domain to ASCII for a simple domain: ASCII lowercasing.
-std::expected<void, ErrorKind> simple_domain_to_ascii(std::string_view domain, Output& out) {
-    auto checked = check_ascii_domain(domain);
+// Domain to ASCII for an ASCII domain that ICU has nothing to do with or has
+// found valid: ASCII lowercasing.
+std::expected<void, ErrorKind> lowercase_domain(std::string_view domain, std::uint8_t traits,
+                                                Output& out) {
+    auto checked = check_ascii_domain(domain, traits);
     if (!checked) {
         return checked;
     }
-    if (std::none_of(domain.begin(), domain.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    if ((traits & upper_case) == 0) {
         out.append(domain);
         return {};
     }
@@ -121,23 +136,24 @@ std::expected<void, ErrorKind> simple_domain_to_ascii(std::string_view domain, O
 }
 
 // Percent-decoding, then domain to ASCII with beStrict false.
-std::expected<void, ErrorKind> domain_to_ascii(std::string_view input, Output& out) {
+std::expected<void, ErrorKind> domain_to_ascii(std::string_view input, std::uint8_t traits,
+                                               Output& out) {
     std::string decoded;
     std::string_view domain = input;
-    if (input.find('%') != std::string_view::npos) {
+    if ((traits & percent_sign) != 0) {
         decoded = percent_decode(input);
         domain = decoded;
+        traits = scan_domain(domain);
     }
-    if (is_simple_domain(domain)) {
-        return simple_domain_to_ascii(domain, out);
-    }
-    // An ASCII domain with an "xn--" label only needs ICU to check it.
-    if (is_ascii(domain)) {
-        auto checked = check_ascii_domain_labels(domain);
-        if (!checked) {
-            return checked;
+    if ((traits & non_ascii) == 0) {
+        // An ASCII domain with an "xn--" label only needs ICU to check it.
+        if ((traits & ace_label) != 0) {
+            auto checked = check_ascii_domain_labels(domain);
+            if (!checked) {
+                return checked;
+            }
         }
-        return simple_domain_to_ascii(domain, out);
+        return lowercase_domain(domain, traits, out);
     }
     // Bytes that are not UTF-8 decode to U+FFFD, which no domain may hold.
     if (!is_valid_utf8(domain)) {
@@ -147,7 +163,7 @@ std::expected<void, ErrorKind> domain_to_ascii(std::string_view input, Output& o
     if (!converted) {
         return std::unexpected(converted.error());
     }
-    auto checked = check_ascii_domain(*converted);
+    auto checked = check_ascii_domain(*converted, scan_domain(*converted));
     if (!checked) {
         return checked;
     }
@@ -408,8 +424,10 @@ std::expected<HostKind, ErrorKind> parse_host(std::string_view input, HostMode m
     }
     // The common host needs neither decoding nor UTS #46 processing.
     std::size_t start = out.size();
-    auto ascii =
-        is_simple_domain(input) ? simple_domain_to_ascii(input, out) : domain_to_ascii(input, out);
+    std::uint8_t traits = scan_domain(input);
+    auto ascii = (traits & (non_ascii | percent_sign | ace_label)) == 0
+                     ? lowercase_domain(input, traits, out)
+                     : domain_to_ascii(input, traits, out);
     if (!ascii) {
         return std::unexpected(ascii.error());
     }

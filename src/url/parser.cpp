@@ -50,19 +50,30 @@ constexpr bool has_zero_byte(std::uint64_t word) {
     return ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) != 0;
 }
 
-bool has_ascii_tab_or_newline(std::string_view input) {
+struct InputTraits {
+    bool ascii = true;
+    bool tab_or_newline = false;
+};
+
+// Whether the input is ASCII and whether it holds an ASCII tab or newline,
+// eight bytes at a time.
+InputTraits scan_input(std::string_view input) {
+    InputTraits traits;
     std::size_t i = 0;
     for (; i + 8 <= input.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, input.data() + i, 8);
-        if (has_zero_byte(word ^ 0x0909090909090909ULL) ||
-            has_zero_byte(word ^ 0x0A0A0A0A0A0A0A0AULL) ||
-            has_zero_byte(word ^ 0x0D0D0D0D0D0D0D0DULL)) {
-            return true;
-        }
+        traits.ascii = traits.ascii && (word & 0x8080808080808080ULL) == 0;
+        traits.tab_or_newline = traits.tab_or_newline ||
+                                has_zero_byte(word ^ 0x0909090909090909ULL) ||
+                                has_zero_byte(word ^ 0x0A0A0A0A0A0A0A0AULL) ||
+                                has_zero_byte(word ^ 0x0D0D0D0D0D0D0D0DULL);
     }
-    return std::any_of(input.begin() + static_cast<std::ptrdiff_t>(i), input.end(),
-                       is_ascii_tab_or_newline);
+    for (; i < input.size(); ++i) {
+        traits.ascii = traits.ascii && static_cast<unsigned char>(input[i]) < 0x80;
+        traits.tab_or_newline = traits.tab_or_newline || is_ascii_tab_or_newline(input[i]);
+    }
+    return traits;
 }
 
 std::string remove_ascii_tab_or_newline(std::string_view input) {
@@ -783,14 +794,15 @@ void Parser::finish() {
 std::expected<Url, Error> parse_with_limit(std::string_view input, const Url* base,
                                            std::size_t limit) {
     // Bytes that are not UTF-8 read as U+FFFD.
+    InputTraits traits = scan_input(input);
     std::string replaced;
-    if (!is_ascii(input) && !is_valid_utf8(input)) {
+    if (!traits.ascii && !is_valid_utf8(input)) {
         replaced = replace_invalid_utf8(input);
         input = replaced;
     }
     input = trim_c0_control_or_space(input);
     std::string without_tabs;
-    if (has_ascii_tab_or_newline(input)) {
+    if (traits.tab_or_newline) {
         without_tabs = remove_ascii_tab_or_newline(input);
         input = without_tabs;
     }

@@ -1,8 +1,5 @@
 #include "utf8.h"
 
-#include <cstdint>
-#include <cstring>
-
 namespace url {
 namespace {
 
@@ -47,23 +44,6 @@ std::size_t sequence_length(std::string_view bytes, std::size_t* subpart) {
 }
 
 }  // namespace
-
-bool is_ascii(std::string_view bytes) {
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        if ((word & 0x8080808080808080ULL) != 0) {
-            return false;
-        }
-    }
-    for (; i < bytes.size(); ++i) {
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t subpart = 0;

@@ -7,8 +7,6 @@
 
 namespace url {
 
-bool is_ascii(std::string_view bytes);
-
 bool is_valid_utf8(std::string_view bytes);
 
 // The bytes with each ill-formed sequence replaced by U+FFFD, as a UTF-8
