@@ -3,6 +3,7 @@
 // The one-slot channel between the facility's threads (two readers and the
 // waiter) and the receiver.
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,9 @@ struct Channel {
     std::condition_variable room_;    // senders wait here for an empty slot
     std::condition_variable filled_;  // the receiver waits here for an event
     std::optional<Event> slot_;
+    // Whether the slot holds an event, changed under the lock and read
+    // without it while a side lingers before it sleeps.
+    std::atomic<bool> full_ = false;
     int senders_;
     // Who is waiting, so that a hand-over wakes nobody needlessly.
     int senders_waiting_ = 0;
