@@ -18,7 +18,14 @@ using namespace std::chrono_literals;
 // A generous bound for every wait: reaching it means the test failed.
 constexpr auto bound = 10s;
 
+// ThreadSanitizer starts a thread of its own at the first thread creation:
+// one made and joined beforehand keeps it out of the counts.
 std::size_t thread_count() {
+    static const bool primed = [] {
+        std::thread{[] {}}.join();
+        return true;
+    }();
+    (void)primed;
     auto tasks = std::filesystem::directory_iterator{"/proc/self/task"};
     return static_cast<std::size_t>(std::distance(tasks, {}));
 }
@@ -142,8 +149,8 @@ TEST(Runtime, DestructionWaitsForRunningAndQueuedTasks) {
 }
 
 TEST(Runtime, ATaskMayOutliveItsHandleAndSpawnAnother) {
+    Gate inner_ran;  // outlives the runtime, whose destruction waits for the inner task
     host::Runtime runtime;
-    Gate inner_ran;
     runtime.spawn([&] { runtime.spawn([&] { inner_ran.open(); }); });
     EXPECT_TRUE(inner_ran.wait());
 }
