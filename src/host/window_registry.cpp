@@ -28,6 +28,11 @@ std::size_t WindowRegistry::remove(std::string_view label) {
     return windows_.size();
 }
 
+std::size_t WindowRegistry::size() const {
+    std::lock_guard lock{mutex_};
+    return windows_.size();
+}
+
 std::vector<std::shared_ptr<WindowState>> WindowRegistry::all() const {
     std::lock_guard lock{mutex_};
     std::vector<std::shared_ptr<WindowState>> windows;

@@ -24,6 +24,7 @@ class WindowRegistry {
     // Returns how many windows are left.
     std::size_t remove(std::string_view label);
     std::vector<std::shared_ptr<WindowState>> all() const;
+    std::size_t size() const;
 
   private:
     mutable std::mutex mutex_;

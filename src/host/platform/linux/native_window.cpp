@@ -77,15 +77,16 @@ std::expected<Window, Error> WindowBuilder::build() {
         gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     }
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    auto start_uri = app_page_uri(page_);
     if (auto colour = start_colour(core->context.assets, page_)) {
-        paint_start_background(window, view, *colour);
+        paint_start_background(window, view, start_uri, *colour);
     }
 
     state->native = std::make_shared<NativeWindow>(window, view);
     g_signal_connect_data(
         window, "destroy", G_CALLBACK(on_destroy), new StateRef{state},
         [](gpointer data, GClosure*) { delete static_cast<StateRef*>(data); }, GConnectFlags{});
-    webkit_web_view_load_uri(view, app_page_uri(page_).c_str());
+    webkit_web_view_load_uri(view, start_uri.c_str());
     gtk_widget_show_all(window);
     return Window{std::move(state)};
 }

@@ -10,6 +10,7 @@
 #include "detail/core.h"
 #include "detail/window_state.h"
 #include "diagnostics.h"
+#include "platform/linux/main_thread.h"
 #include "platform/linux/native_window.h"
 
 namespace host {
@@ -63,11 +64,19 @@ void window_destroyed(const std::shared_ptr<AppCore>& core, std::string_view lab
     if (core->windows.remove(label) > 0 || core->exiting) {
         return;
     }
-    RunEvent request{ExitRequested{std::nullopt}};
-    dispatch(core, request);
-    if (!std::get<ExitRequested>(request).prevented()) {
-        gtk_main_quit();
-    }
+    // Asked from the loop rather than from inside the destruction, which may
+    // happen while the handler is handling another event; a window made in
+    // the meantime cancels the request.
+    post_to_main([core] {
+        if (core->windows.size() > 0 || core->exiting) {
+            return;
+        }
+        RunEvent request{ExitRequested{std::nullopt}};
+        dispatch(core, request);
+        if (!std::get<ExitRequested>(request).prevented()) {
+            gtk_main_quit();
+        }
+    });
 }
 
 void Application::run(RunHandler handler) {

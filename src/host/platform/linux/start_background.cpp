@@ -1,6 +1,7 @@
 #include "platform/linux/start_background.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace host {
 
@@ -10,7 +11,7 @@ struct StartBackground {
     GtkWidget* window = nullptr;  // referenced
     GtkCssProvider* css = nullptr;
     GdkRGBA view_default{};
-    int commits = 0;
+    std::string start_uri;
 
     ~StartBackground() {
         g_object_unref(css);
@@ -27,10 +28,12 @@ GtkCssProvider* window_css(Rgb colour) {
     return css;
 }
 
-// The first commit is the first page's own; the next one leaves it.
+// Any other page than the start page ends the start colour, even one that
+// is committed before the start page ever was.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* start = static_cast<StartBackground*>(data);
-    if (event != WEBKIT_LOAD_COMMITTED || ++start->commits < 2) {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (event != WEBKIT_LOAD_COMMITTED || (uri != nullptr && start->start_uri == uri)) {
         return;
     }
     gtk_style_context_remove_provider(gtk_widget_get_style_context(start->window),
@@ -41,8 +44,10 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 
 }  // namespace
 
-void paint_start_background(GtkWidget* window, WebKitWebView* view, Rgb colour) {
+void paint_start_background(GtkWidget* window, WebKitWebView* view, std::string start_uri,
+                            Rgb colour) {
     auto* start = new StartBackground{};
+    start->start_uri = std::move(start_uri);
     start->window = GTK_WIDGET(g_object_ref(window));
     start->css = window_css(colour);
     webkit_web_view_get_background_color(view, &start->view_default);
