@@ -1,67 +1,14 @@
 #include "assets.h"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "made_assets.h"
+
 namespace {
-
-std::vector<std::uint8_t> brotli(std::string_view text) {
-    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()));
-    auto size = out.size();
-    EXPECT_TRUE(BrotliEncoderCompress(
-        BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_DEFAULT_MODE, text.size(),
-        reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data()));
-    out.resize(size);
-    return out;
-}
-
-// The table format's hash, written out independently of the host's code.
-std::uint64_t fnv1a(std::string_view key, std::uint64_t seed) {
-    std::uint64_t h = 0xcbf29ce484222325ull ^ seed;
-    for (unsigned char c : key) {
-        h = (h ^ c) * 0x100000001b3ull;
-    }
-    return h;
-}
-
-struct Page {
-    std::string key;
-    std::string body;
-};
-
-// A table as the generator makes it: a seed under which no two keys share a slot.
-struct Table {
-    std::vector<std::vector<std::uint8_t>> stored;
-    std::vector<host::EmbeddedAsset> entries;
-    std::vector<std::int32_t> slots;
-    host::AssetTable table;
-
-    explicit Table(const std::vector<Page>& pages, std::size_t slot_count = 8) {
-        for (const auto& page : pages) {
-            stored.push_back(brotli(page.body));
-        }
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            entries.push_back({pages[i].key, "text/html", stored[i], pages[i].body.size()});
-        }
-        for (std::uint64_t seed = 0;; ++seed) {
-            slots.assign(slot_count, -1);
-            bool clash = false;
-            for (std::size_t i = 0; i < pages.size() && !clash; ++i) {
-                auto& slot = slots[fnv1a(pages[i].key, seed) % slot_count];
-                clash = slot != -1;
-                slot = static_cast<std::int32_t>(i);
-            }
-            if (!clash) {
-                table = {entries, slots, seed};
-                return;
-            }
-        }
-    }
-};
 
 const std::vector<Page> pages = {
     {"/index.html", "<!doctype html><p>Préparation…</p>"},
@@ -70,21 +17,21 @@ const std::vector<Page> pages = {
 };
 
 TEST(AssetTable, FindsEachKeyAndNothingElse) {
-    Table made{pages};
+    MadeAssets made{pages};
     for (const auto& page : pages) {
-        const auto* found = made.table.find(page.key);
+        const auto* found = made.table().find(page.key);
         ASSERT_NE(found, nullptr) << page.key;
         EXPECT_EQ(found->key, page.key);
     }
     using namespace std::string_view_literals;
     for (auto unknown : {""sv, "/"sv, "index.html"sv, "/index.htm"sv, "/index.html/"sv,
                          "/INDEX.HTML"sv, "/index.html?x"sv, "/style.css\0"sv}) {
-        EXPECT_EQ(made.table.find(unknown), nullptr) << unknown;
+        EXPECT_EQ(made.table().find(unknown), nullptr) << unknown;
     }
     // A key that hashes to an occupied slot is still compared in full.
     for (int i = 0; i < 1000; ++i) {
         auto key = "/other-" + std::to_string(i);
-        EXPECT_EQ(made.table.find(key), nullptr) << key;
+        EXPECT_EQ(made.table().find(key), nullptr) << key;
     }
 }
 
@@ -109,9 +56,9 @@ TEST(AssetTable, EmptyOrMalformedTablesFindNothing) {
 }
 
 TEST(Decompress, GivesTheBytesExactlyAsBeforeCompression) {
-    Table made{pages};
+    MadeAssets made{pages};
     for (const auto& page : pages) {
-        auto bytes = host::decompress(*made.table.find(page.key));
+        auto bytes = host::decompress(*made.table().find(page.key));
         ASSERT_TRUE(bytes.has_value()) << bytes.error().message;
         EXPECT_EQ(*bytes, page.body);
     }

@@ -3,6 +3,7 @@
 // Runs a function in a forked child and reports how the child ended and what
 // it wrote to its standard error.
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -11,6 +12,9 @@ struct ChildRun {
     std::string stderr_text;
 };
 
-// The child's standard error is a pipe the parent reads to its end; the child
-// ends with status 0 if the function returns.
-ChildRun run_in_child(const std::function<void()>& body);
+// The child's standard error is a pipe the parent reads. The child ends with
+// status 0 if the function returns; one still running after the bound is
+// killed (SIGKILL). Reading stops shortly after the child has ended, even if
+// a process it started still holds the pipe.
+ChildRun run_in_child(const std::function<void()>& body,
+                      std::chrono::seconds bound = std::chrono::seconds{60});
