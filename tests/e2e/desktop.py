@@ -85,6 +85,18 @@ class Xvfb:
         """xprop's text for the named properties of the window."""
         return self.run_tool("xprop", "-id", str(window), *names)
 
+    def icons(self, window):
+        """The images of _NET_WM_ICON: (width, height, ARGB pixels) each."""
+        prop = self.connection.create_resource_object("window", window).get_full_property(
+            self.connection.intern_atom("_NET_WM_ICON"), X.AnyPropertyType)
+        values = list(prop.value) if prop is not None else []
+        images = []
+        while len(values) >= 2:
+            width, height = values[0], values[1]
+            images.append((width, height, values[2:2 + width * height]))
+            values = values[2 + width * height:]
+        return images
+
     def resize(self, window, width, height):
         self.run_tool("xdotool", "windowsize", str(window), str(width), str(height))
 

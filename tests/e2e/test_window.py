@@ -26,6 +26,16 @@ def test_the_window_opens_titled_1280_by_800_centred_with_its_minimum_size(start
     check_main_window(xserver, shell.wait_window())
 
 
+def test_the_window_shows_the_default_icon(start, xserver):
+    window = start().wait_window()
+    icons = xserver.icons(window)
+    assert [(width, height) for width, height, _ in icons] == [(16, 16)]
+    pixels = icons[0][2]
+    # A rounded square almost all in rgb(75, 73, 172), opaque.
+    share = sum(1 for pixel in pixels if pixel == 0xFF4B49AC) / len(pixels)
+    assert share > 0.75, [hex(pixel) for pixel in pixels]
+
+
 def test_the_client_area_keeps_its_minimum_size_and_grows_freely(start, xserver):
     shell = start()
     window = shell.wait_window()
