@@ -11,6 +11,9 @@ if [ "$(id -u)" = 0 ]; then "$root/scripts/install-deps.sh"; fi
 "$root/scripts/build.sh" "$build"
 
 app="$build/app/coquille"
+# The stand-in server prepares its local database for this long before it
+# announces its address, so that the waiting page shows, as on a first start.
+export TAVRO_POSTE_PREPARATION_MS=${TAVRO_POSTE_PREPARATION_MS:-2000}
 if [ -n "${DISPLAY:-}" ]; then
     exec "$app"
 fi

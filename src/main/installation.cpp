@@ -1,6 +1,7 @@
 #include "installation.h"
 
 #include "arret.h"
+#include "serveur.h"
 #include "window.h"
 
 namespace {
@@ -24,6 +25,6 @@ void creer_fenetre_principale(host::Application& app) {
 
 std::expected<void, host::Error> installer(host::Application& app) {
     creer_fenetre_principale(app);
-    // The server is located and started here, right after the window.
+    lancer_serveur(app);
     return {};
 }

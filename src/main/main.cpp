@@ -7,11 +7,14 @@
 #include "etat.h"
 #include "evenements.h"
 #include "installation.h"
+#include "shell.h"
 
 int main() {
     host::Builder constructeur;
-    // The child-process facility's plugin is registered here, first.
-    constructeur.manage<Serveur>().manage<DernierTelechargement>().setup(installer);
+    constructeur.plugin(process::plugin())
+        .manage<Serveur>()
+        .manage<DernierTelechargement>()
+        .setup(installer);
 
     auto contexte = config::application_context();
     if (!contexte) {

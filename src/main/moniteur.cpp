@@ -1,0 +1,58 @@
+#include "moniteur.h"
+
+#include <string>
+#include <variant>
+
+#include "annonce.h"
+#include "diagnostics.h"
+#include "texte.h"
+#include "url.h"
+
+namespace {
+
+enum class Suite { Continuer, Terminer };
+
+void relayer(const process::StderrLine& ligne) {
+    // The line keeps the server's own terminator.
+    host::write_stderr("[poste] " + utf8_avec_remplacement(ligne.bytes) + "\n");
+}
+
+void suivre_annonce(const host::AppHandle& app, const process::StdoutLine& ligne) {
+    const auto texte = adresse_annoncee(ligne.bytes);
+    if (!texte) {
+        return;
+    }
+    const auto fenetre = app.get_window("principale");
+    if (!fenetre) {
+        return;
+    }
+    const auto adresse = url::parse(*texte);
+    if (!adresse) {
+        host::write_stderr(
+            "[coquille] adresse locale invalide : " + std::string{adresse.error().text()} + "\n");
+        return;
+    }
+    (void)fenetre->navigate(*adresse);  // a refused navigation passes silently
+}
+
+Suite traiter(const host::AppHandle& app, const process::Event& evenement) {
+    if (const auto* erreur = std::get_if<process::StderrLine>(&evenement)) {
+        relayer(*erreur);
+    } else if (const auto* sortie = std::get_if<process::StdoutLine>(&evenement)) {
+        suivre_annonce(app, *sortie);
+    } else if (std::holds_alternative<process::Terminated>(evenement)) {
+        return Suite::Terminer;
+    }
+    // A failure event changes nothing: the other stream may still speak.
+    return Suite::Continuer;
+}
+
+}  // namespace
+
+void surveiller_serveur(host::AppHandle app, process::Receiver evenements) {
+    while (auto evenement = evenements.recv()) {
+        if (traiter(app, *evenement) == Suite::Terminer) {
+            return;
+        }
+    }
+}
