@@ -1,0 +1,177 @@
+// URL patterns: the constructor string cut into components, matching, and
+// the patterns the compiler refuses, each with a clear reason.
+
+#include "pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "url.h"
+
+namespace {
+
+using Component = std::optional<std::string>;
+constexpr std::nullopt_t absent = std::nullopt;
+
+struct Split {
+    std::string_view input;
+    Component protocol, username, password, hostname, port, pathname, search, hash;
+};
+
+void PrintTo(const Split& c, std::ostream* os) {
+    *os << '"' << c.input << '"';
+}
+
+class ConstructorString : public testing::TestWithParam<Split> {};
+
+TEST_P(ConstructorString, GivesTheComponentsOfTheStandard) {
+    const Split& c = GetParam();
+    url::PatternInit init = url::parse_constructor_string(c.input);
+    EXPECT_EQ(init.protocol, c.protocol);
+    EXPECT_EQ(init.username, c.username);
+    EXPECT_EQ(init.password, c.password);
+    EXPECT_EQ(init.hostname, c.hostname);
+    EXPECT_EQ(init.port, c.port);
+    EXPECT_EQ(init.pathname, c.pathname);
+    EXPECT_EQ(init.search, c.search);
+    EXPECT_EQ(init.hash, c.hash);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConstructorString,
+    testing::Values(
+        // Components after the port are absent, not empty: they match anything.
+        Split{"http://127.0.0.1:*", "http", absent, absent, "127.0.0.1", "*", absent, absent,
+              absent},
+        // A hostname without a port means the default port.
+        Split{"https://example.com/books/:id", "https", absent, absent, "example.com", "",
+              "/books/:id", absent, absent},
+        Split{"https://*.example.com", "https", absent, absent, "*.example.com", "", absent, absent,
+              absent},
+        // Skipped components up to the one given are empty; a special scheme's path is "/".
+        Split{"https://example.com?q=1#top", "https", absent, absent, "example.com", "", "/", "q=1",
+              "top"},
+        // ":secret" is a named group, so no ':' parts username from password...
+        Split{"https://user:secret@host", "https", "user:secret", absent, "host", "", absent,
+              absent, absent},
+        // ...but a ':' that starts no name does.
+        Split{"https://user:8x@host:8080/p", "https", "user", "8x", "host", "8080", "/p", absent,
+              absent},
+        Split{"http://[::1]:8080/", "http", absent, absent, "[::1]", "8080", "/", absent, absent},
+        // Without "//" and with a scheme that is not special, the rest is a path.
+        Split{"mailto:*", "mailto", absent, absent, "", "", "*", absent, absent},
+        // A ':' inside a group is not the end of the scheme.
+        Split{"http{s}?://example.com", "http{s}?", absent, absent, "example.com", "", absent,
+              absent, absent},
+        // A '?' after a wildcard is its modifier, not the start of the search.
+        Split{"https://example.com/*?#*", "https", absent, absent, "example.com", "", "/*?", "",
+              "*"},
+        // No scheme: the whole string is a path.
+        Split{"/books/:id", absent, absent, absent, absent, absent, "/books/:id", absent, absent}));
+
+struct Match {
+    std::string_view pattern;
+    std::string_view address;
+    bool matches;
+};
+
+void PrintTo(const Match& c, std::ostream* os) {
+    *os << '"' << c.pattern << "\" against \"" << c.address << '"';
+}
+
+class Matching : public testing::TestWithParam<Match> {};
+
+TEST_P(Matching, MatchesExactlyTheAddressesItDescribes) {
+    const Match& c = GetParam();
+    auto pattern = url::compile_pattern(c.pattern);
+    ASSERT_TRUE(pattern) << pattern.error().message;
+    auto address = url::parse(c.address);
+    ASSERT_TRUE(address) << address.error().text();
+    EXPECT_EQ(pattern->matches(*address), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Matching,
+    testing::Values(Match{"http://127.0.0.1:*", "http://127.0.0.1:8123/a/b?x=1#y", true},
+                    Match{"http://127.0.0.1:*", "http://127.0.0.1/", true},
+                    Match{"http://127.0.0.1:*", "https://127.0.0.1:8123/", false},
+                    Match{"http://127.0.0.1:*", "http://localhost:8123/", false},
+                    Match{"http://127.0.0.1:*", "http://127.0.0.2:8123/", false},
+                    // The URL parser writes this address as 127.0.0.1.
+                    Match{"http://127.0.0.1:*", "http://0x7f.1:8123/", true},
+                    // A full wildcard takes dots; nothing at all is not enough.
+                    Match{"https://*.example.com", "https://a.b.example.com/x", true},
+                    Match{"https://*.example.com", "https://example.com/", false},
+                    Match{"https://*.example.com", "https://a.example.com:8443/", false},
+                    // A named group takes one segment of a host.
+                    Match{"https://:sub.example.com/", "https://a.example.com/", true},
+                    Match{"https://:sub.example.com/", "https://a.b.example.com/", false},
+                    Match{"https://example.com/books/:id", "https://example.com/books/12", true},
+                    Match{"https://example.com/books/:id", "https://example.com/books/12/x", false},
+                    Match{"https://example.com/books/:id", "https://example.com/books/", false},
+                    // An optional group takes its '/' prefix with it.
+                    Match{"https://example.com/books/:id?", "https://example.com/books", true},
+                    Match{"https://example.com/books/:id?", "https://example.com/books/", false},
+                    Match{"https://example.com/:path+", "https://example.com/a/b/c", true},
+                    Match{"https://example.com/:path+", "https://example.com/", false},
+                    Match{"https://example.com/:path*", "https://example.com/a/b", true},
+                    Match{"https://example.com/files/*", "https://example.com/files/a/b", true},
+                    Match{"https://example.com/files/*", "https://example.com/files", false},
+                    Match{"https://example.com/{a/}+b", "https://example.com/a/a/b", true},
+                    Match{"https://example.com/{a/}+b", "https://example.com/b", false},
+                    Match{"http{s}?://example.com/", "http://example.com/", true},
+                    Match{"http{s}?://example.com/", "https://example.com/", true},
+                    Match{"http{s}?://example.com/", "ftp://example.com/", false},
+                    // Fixed text is made canonical as the URL parser would write it.
+                    Match{"https://EXAMPLE.com/", "https://example.com/", true},
+                    Match{"https://example.com:443/", "https://example.com/", true},
+                    Match{"https://example.com/café", "https://example.com/caf%C3%A9", true},
+                    Match{"https://example.com/a/../b", "https://example.com/b", true},
+                    // Colons of an IPv6 address are escaped, or they would start names.
+                    Match{"http://[\\:\\:1]:*/", "http://[0:0::1]:8080/", true},
+                    Match{"mailto:*", "mailto:someone@example.com", true},
+                    Match{"mailto:*", "http://example.com/", false},
+                    // Outside paths and hosts, a named group takes any run of characters.
+                    Match{"https://example.com/?q=:v", "https://example.com/?q=1&r=2", true},
+                    Match{"https://example.com/?q=:v", "https://example.com/?q=", false},
+                    Match{"https://example.com/#:v", "https://example.com/#top", true}));
+
+struct Refusal {
+    std::string_view pattern;
+    std::string_view reason;  // a part of the error's text
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) {
+    *os << '"' << c.pattern << '"';
+}
+
+class Refused : public testing::TestWithParam<Refusal> {};
+
+TEST_P(Refused, FailsWithAReason) {
+    const Refusal& c = GetParam();
+    auto pattern = url::compile_pattern(c.pattern);
+    ASSERT_FALSE(pattern);
+    EXPECT_NE(pattern.error().message.find(c.reason), std::string::npos) << pattern.error().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refused,
+    testing::Values(Refusal{"/books/:id", "no base URL"},
+                    Refusal{"https://example.com/(\\d+)", "regular expression"},
+                    Refusal{"https://example.com/:id/:id", "\"id\" is used twice"},
+                    Refusal{"https://example.com/{a", "not closed"},
+                    Refusal{"https://example.com/a}", "unexpected \"}\""},
+                    Refusal{"https://exa mple.com/", "a host cannot hold"},
+                    Refusal{"https://café.com/", "not ASCII"},
+                    Refusal{"https://example.com:99999/", "above 65535"},
+                    Refusal{"https://example.com:8a/", "not a number"},
+                    Refusal{"ht tp://example.com/", "not a URL scheme"},
+                    Refusal{"http://[\\:\\:g]/", "IPv6"},
+                    Refusal{"https://example.com/:", "syntax error"},
+                    Refusal{"https://example.com/(", "syntax error"},
+                    Refusal{"https://example.com/\\", "syntax error"}));
+
+}  // namespace
