@@ -6,9 +6,14 @@
 // termination event. The shared holds are taken on the readers' behalf when
 // the lock is made, so the waiter cannot get in ahead of a reader whose
 // thread has not run yet.
+//
+// A mutex and a condition variable rather than std::latch: the C++ library
+// of mingw-w64's GCC 12 waits on atomics in a way that can miss the last
+// count-down, and the waiter then sleeps for ever.
 
+#include <condition_variable>
 #include <cstddef>
-#include <latch>
+#include <mutex>
 
 namespace process {
 
@@ -17,13 +22,23 @@ class OrderingLock {
     explicit OrderingLock(std::ptrdiff_t readers) : held_(readers) {}
 
     // A reader lets go of its shared hold, once, from any thread.
-    void unlock_shared() { held_.count_down(); }
+    void unlock_shared() {
+        std::lock_guard lock(mutex_);
+        if (--held_ == 0) {
+            released_.notify_all();
+        }
+    }
 
     // Waits until every reader has let go. Nothing takes the lock again.
-    void lock() { held_.wait(); }
+    void lock() {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [this] { return held_ == 0; });
+    }
 
   private:
-    std::latch held_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::ptrdiff_t held_;
 };
 
 }  // namespace process
