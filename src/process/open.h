@@ -1,0 +1,25 @@
+#pragma once
+
+// Handing a file to the system's default application, and asking whether
+// opening a file would run code.
+
+#include <expected>
+#include <filesystem>
+#include <string_view>
+
+#include "process.h"
+
+namespace process {
+
+// Whether opening a file of this type runs code: programs, scripts,
+// installers, shortcuts and the like. Decided from the file's name alone;
+// the file need not exist.
+bool runs_code(const std::filesystem::path& file);
+
+// Hands the file (UTF-8 text) to the application the system associates with
+// its type, as a double-click in the file manager does. Returns once the
+// system has taken the request; does not wait for the application. Shows
+// nothing when it fails: the failure is the result.
+std::expected<void, Error> open_default(std::string_view path);
+
+}  // namespace process

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <windows.h>
+
+#include "unique_handle.h"
+
+namespace process {
+
+// What the handle and the waiter share about one started process. The
+// process handle stays open as long as either of them may use it, so the
+// process id is never reused while this exists and kill never reaches
+// another process.
+struct ChildState {
+    ChildState(windows::UniqueHandle process_of_child, DWORD id,
+               windows::UniqueHandle input_of_child)
+        : process(std::move(process_of_child)), pid(id), input(std::move(input_of_child)) {}
+
+    const windows::UniqueHandle process;
+    const DWORD pid;
+    // The shell's end of the child's standard input; only the handle touches it.
+    windows::UniqueHandle input;
+};
+
+}  // namespace process

@@ -1,0 +1,21 @@
+#include <windows.h>
+
+#include "child_state.h"
+#include "platform.h"
+#include "system_error.h"
+
+namespace process::platform {
+
+std::expected<Terminated, Error> wait(ChildState& child) {
+    if (::WaitForSingleObject(child.process.get(), INFINITE) != WAIT_OBJECT_0) {
+        return std::unexpected(Error{windows::describe(::GetLastError())});
+    }
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(child.process.get(), &code)) {
+        return std::unexpected(Error{windows::describe(::GetLastError())});
+    }
+    // Exit codes are 32-bit; a status such as 0xC0000409 keeps all its bits.
+    return Terminated{.code = static_cast<int>(code), .signal = std::nullopt};
+}
+
+}  // namespace process::platform
