@@ -1,7 +1,6 @@
 // How a child ends, and killing it.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include "process.h"
 #include "support.h"
@@ -9,16 +8,12 @@
 namespace {
 
 TEST(Process, TheTerminationCarriesTheExitCodeOrTheSignal) {
-    const struct {
-        std::string behaviour;
-        std::optional<int> code;
-        std::optional<int> signal;
-    } cases[] = {
+    std::vector<TerminationCase> cases = {
         {"exit 0", 0, std::nullopt},
         {"exit 3", 3, std::nullopt},
         {"exit 255", 255, std::nullopt},
-        {"signal " + std::to_string(SIGTERM), std::nullopt, SIGTERM},
     };
+    std::ranges::copy(platform_termination_cases(), std::back_inserter(cases));
     for (const auto& c : cases) {
         auto spawned = spawn_child(c.behaviour);
         ASSERT_TRUE(spawned) << spawned.error().message;
@@ -38,7 +33,8 @@ TEST(Process, KillEndsARunningProcessAtOnce) {
     EXPECT_TRUE(killed) << killed.error().message;
     const Collected got = collect(spawned->events);
     ASSERT_TRUE(got.terminated);
-    EXPECT_EQ(got.terminated->signal, SIGKILL);
+    EXPECT_EQ(got.terminated->code, killed_termination().code);
+    EXPECT_EQ(got.terminated->signal, killed_termination().signal);
 }
 
 TEST(Process, KillingAProcessThatHasEndedSucceeds) {

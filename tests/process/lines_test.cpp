@@ -1,9 +1,6 @@
 // Lines of real children, through real pipes, as the receiver gets them.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <numeric>
@@ -18,9 +15,7 @@ namespace {
 
 using process::max_line_bytes;
 
-enum class Stream { output = 1, error = 2 };
-
-class SplitsOfAChild : public testing::TestWithParam<std::tuple<std::size_t, Stream>> {};
+class SplitsOfAChild : public testing::TestWithParam<std::tuple<std::size_t, ChildStream>> {};
 
 TEST_P(SplitsOfAChild, CutsLinesAtTheRightBytes) {
     const auto [index, stream] = GetParam();
@@ -29,8 +24,8 @@ TEST_P(SplitsOfAChild, CutsLinesAtTheRightBytes) {
                                std::to_string(static_cast<int>(stream)));
     ASSERT_TRUE(spawned) << spawned.error().message;
     const Collected got = collect(spawned->events);
-    const auto& lines = stream == Stream::output ? got.output : got.error;
-    const auto& other = stream == Stream::output ? got.error : got.output;
+    const auto& lines = stream == ChildStream::output ? got.output : got.error;
+    const auto& other = stream == ChildStream::output ? got.error : got.output;
     EXPECT_EQ(lines, split.lines);
     EXPECT_TRUE(other.empty());
     EXPECT_TRUE(got.failures.empty());
@@ -40,11 +35,11 @@ TEST_P(SplitsOfAChild, CutsLinesAtTheRightBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Process, SplitsOfAChild,
                          testing::Combine(testing::Range(std::size_t{0}, split_cases().size()),
-                                          testing::Values(Stream::output, Stream::error)),
+                                          testing::Values(ChildStream::output, ChildStream::error)),
                          [](const auto& test) {
                              return split_cases().at(std::get<0>(test.param)).name +
-                                    (std::get<1>(test.param) == Stream::output ? "_on_stdout"
-                                                                               : "_on_stderr");
+                                    (std::get<1>(test.param) == ChildStream::output ? "_on_stdout"
+                                                                                    : "_on_stderr");
                          });
 
 // The child writes both streams and exits at once, long before the test has
@@ -84,19 +79,6 @@ TEST(Process, ALineOfSeveralMegabytesComesInPiecesOfTheBound) {
     EXPECT_EQ(first_wrong, bytes);
 }
 
-// A descriptor that becomes readable when the process ends; taken while the
-// process cannot have been reaped yet, so it names the right one. (The C
-// library's own declaration of pidfd_open lacks C linkage here.)
-int open_pidfd(int pid) {
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
-
-// Waits, with a bound, until the process has ended.
-bool ends_within(int pidfd, int milliseconds) {
-    pollfd ended{.fd = pidfd, .events = POLLIN, .revents = 0};
-    return ::poll(&ended, 1, milliseconds) == 1;
-}
-
 // The readers must go on reading: a reader that closed its pipe instead would
 // also free the child, but cut its writes short.
 TEST(Process, AChildWritingMuchStillEndsWhenTheReceiverIsDroppedEarly) {
@@ -104,13 +86,12 @@ TEST(Process, AChildWritingMuchStillEndsWhenTheReceiverIsDroppedEarly) {
     const auto mark = folder.path() / "all-written";
     auto spawned = spawn_child("flood " + std::to_string(16 * 1024 * 1024) + " " + mark.string());
     ASSERT_TRUE(spawned) << spawned.error().message;
-    const int pidfd = open_pidfd(spawned->child.pid());
-    ASSERT_GE(pidfd, 0);
+    const EndWatch end(spawned->child.pid());
+    ASSERT_TRUE(end.valid());
     EXPECT_NE(next_event(spawned->events), "<closed>");
     { process::Receiver dropped = std::move(spawned->events); }
-    EXPECT_TRUE(ends_within(pidfd, 30000)) << "the child is blocked on a full pipe";
+    EXPECT_TRUE(end.ends_within(std::chrono::seconds(30))) << "the child is blocked on a full pipe";
     EXPECT_TRUE(std::filesystem::exists(mark)) << "the child could not write all it had";
-    ::close(pidfd);
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #include "support.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <string>
 #include <system_error>
 #include <variant>
 
@@ -17,20 +15,20 @@ struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
 
-std::filesystem::path this_program() {
-    return std::filesystem::read_symlink("/proc/self/exe");
-}
-
 }  // namespace
 
 TemporaryFolder::TemporaryFolder() {
-    std::string name =
-        (std::filesystem::temp_directory_path() / "coquille-process-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) {
-        throw std::filesystem::filesystem_error("cannot make a temporary folder", name,
-                                                std::error_code(errno, std::generic_category()));
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto candidate = std::filesystem::temp_directory_path() /
+                         ("coquille-process-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = std::move(candidate);
+            return;
+        }
     }
-    path_ = name;
+    throw std::filesystem::filesystem_error("cannot make a temporary folder",
+                                            std::make_error_code(std::errc::file_exists));
 }
 
 TemporaryFolder::~TemporaryFolder() {
@@ -40,9 +38,9 @@ TemporaryFolder::~TemporaryFolder() {
 
 std::expected<process::Spawned, process::Error> spawn_child(std::string_view behaviour) {
     // The child inherits the environment, and nothing else in the tests reads it.
-    ::setenv(child_variable, std::string(behaviour).c_str(), 1);
+    set_child_variable(behaviour);
     auto spawned = process::spawn(process::Command(this_program()));
-    ::unsetenv(child_variable);
+    set_child_variable(std::nullopt);
     return spawned;
 }
 
