@@ -1,14 +1,24 @@
 #include "families/families.h"
 
+#include <memory>
+
+#include "families/makers.h"
+
 namespace host {
 
 std::vector<CommandFamily> builtin_families() {
-    std::vector<CommandFamily> families;
-    for (const char* name :
-         {"app", "event", "image", "menu", "path", "resources", "tray", "webview", "window"}) {
-        families.emplace_back(name);
-    }
-    return families;
+    auto state = std::make_shared<families::FamilyState>();
+    std::vector<CommandFamily> all;
+    all.push_back(families::app_family(state));
+    all.push_back(families::event_family(state));
+    all.push_back(families::image_family(state));
+    all.push_back(families::menu_family(state));
+    all.push_back(families::path_family());
+    all.push_back(families::resources_family(state));
+    all.push_back(families::tray_family(state));
+    all.push_back(families::webview_family());
+    all.push_back(families::window_family());
+    return all;
 }
 
 }  // namespace host

@@ -1,7 +1,8 @@
 #include "file_types.h"
 
-#include <shlwapi.h>
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <array>

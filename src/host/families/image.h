@@ -1,0 +1,34 @@
+#pragma once
+
+// Images that pages make, to use as icons of menu items and tray icons.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "families/args.h"
+#include "families/resource_table.h"
+
+namespace host::families {
+
+// Four bytes per pixel, red, green, blue and alpha (not premultiplied), rows
+// from the top.
+struct ImageData {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+class Image : public Resource {
+  public:
+    explicit Image(ImageData image) : data{std::move(image)} {}
+    std::string_view kind() const override { return "an image"; }
+
+    const ImageData data;
+};
+
+// A PNG or an ICO file's bytes; the ICO's largest image.
+Result<ImageData> decode_image(std::span<const std::uint8_t> bytes);
+
+}  // namespace host::families

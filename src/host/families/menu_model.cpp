@@ -1,0 +1,245 @@
+#include "families/menu_model.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include "families/menu_view.h"
+
+namespace host::families {
+
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string folded{text};
+    std::ranges::transform(folded, folded.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return folded;
+}
+
+// Accepted under every name that desktop programs commonly write them with;
+// "CmdOrCtrl" is Ctrl on this platform.
+std::optional<Modifier> modifier_named(std::string_view name) {
+    const std::pair<const char*, Modifier> names[] = {
+        {"ctrl", Ctrl},   {"control", Ctrl},  {"cmdorctrl", Ctrl}, {"commandorcontrol", Ctrl},
+        {"shift", Shift}, {"alt", Alt},       {"option", Alt},     {"super", Super},
+        {"cmd", Super},   {"command", Super}, {"meta", Super},
+    };
+    auto folded = lower(name);
+    for (const auto& [text, modifier] : names) {
+        if (folded == text) {
+            return modifier;
+        }
+    }
+    return std::nullopt;
+}
+
+const char* const key_names[] = {
+    "Space",  "Enter",    "Tab", "Escape", "Backspace", "Delete", "Insert", "Home",  "End",
+    "PageUp", "PageDown", "Up",  "Down",   "Left",      "Right",  "Plus",   "Minus",
+};
+
+std::optional<std::string> key_named(std::string_view name) {
+    if (name.size() == 1 && std::isgraph(static_cast<unsigned char>(name[0]))) {
+        return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))));
+    }
+    auto folded = lower(name);
+    const std::pair<const char*, const char*> aliases[] = {
+        {"return", "Enter"},   {"esc", "Escape"},     {"arrowup", "Up"},
+        {"arrowdown", "Down"}, {"arrowleft", "Left"}, {"arrowright", "Right"},
+    };
+    for (const auto& [alias, key] : aliases) {
+        if (folded == alias) {
+            return key;
+        }
+    }
+    for (const char* key : key_names) {
+        if (folded == lower(key)) {
+            return key;
+        }
+    }
+    if (folded.size() >= 2 && folded.size() <= 3 && folded[0] == 'f') {
+        auto number = folded.substr(1);
+        bool digits = std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; });
+        if (digits && number[0] != '0' && std::stoi(number) <= 24) {
+            return "F" + number;
+        }
+    }
+    return std::nullopt;
+}
+
+struct Named {
+    const char* name;
+    ItemKind kind;
+};
+
+const Named kind_names[] = {
+    {"Menu", ItemKind::Menu},     {"Submenu", ItemKind::Submenu},
+    {"MenuItem", ItemKind::Text}, {"Check", ItemKind::Check},
+    {"Icon", ItemKind::Icon},     {"Predefined", ItemKind::Predefined},
+};
+
+const std::pair<const char*, PredefinedItem> predefined_names[] = {
+    {"Separator", PredefinedItem::Separator},
+    {"Copy", PredefinedItem::Copy},
+    {"Cut", PredefinedItem::Cut},
+    {"Paste", PredefinedItem::Paste},
+    {"SelectAll", PredefinedItem::SelectAll},
+    {"Undo", PredefinedItem::Undo},
+    {"Redo", PredefinedItem::Redo},
+    {"Minimize", PredefinedItem::Minimize},
+    {"Maximize", PredefinedItem::Maximize},
+    {"Fullscreen", PredefinedItem::Fullscreen},
+    {"CloseWindow", PredefinedItem::CloseWindow},
+    {"Quit", PredefinedItem::Quit},
+    {"About", PredefinedItem::About},
+};
+
+// Predefined items of other platforms' menus, which have nothing to act on here.
+const char* const elsewhere[] = {"Hide", "HideOthers", "ShowAll", "Services", "BringAllToFront"};
+
+}  // namespace
+
+Result<Accelerator> parse_accelerator(std::string_view text) {
+    auto refuse = [&](std::string_view why) {
+        return std::unexpected("\"" + std::string{text} +
+                               "\" is not an accelerator: " + std::string{why});
+    };
+    Accelerator accelerator;
+    std::string_view rest = text;
+    while (true) {
+        // A "+" right at the end is the key itself, as in "Ctrl++".
+        auto plus = rest.size() > 1 ? rest.find('+') : std::string_view::npos;
+        if (plus == std::string_view::npos) {
+            break;
+        }
+        auto modifier = modifier_named(rest.substr(0, plus));
+        if (!modifier) {
+            return refuse("\"" + std::string{rest.substr(0, plus)} + "\" is not a modifier");
+        }
+        accelerator.modifiers |= *modifier;
+        rest.remove_prefix(plus + 1);
+    }
+    if (rest.empty()) {
+        return refuse("it names no key");
+    }
+    auto key = key_named(rest);
+    if (!key) {
+        return refuse("\"" + std::string{rest} + "\" is not a key");
+    }
+    accelerator.key = std::move(*key);
+    return accelerator;
+}
+
+Result<ItemKind> item_kind_named(std::string_view name) {
+    for (const auto& named : kind_names) {
+        if (name == named.name) {
+            return named.kind;
+        }
+    }
+    return std::unexpected("\"" + std::string{name} +
+                           "\" is not a kind of menu item; the kinds are Menu, Submenu, MenuItem, "
+                           "Check, Icon and Predefined");
+}
+
+std::string_view name_of(ItemKind kind) {
+    for (const auto& named : kind_names) {
+        if (named.kind == kind) {
+            return named.name;
+        }
+    }
+    return {};
+}
+
+Result<PredefinedItem> predefined_named(std::string_view name) {
+    for (const auto& [text, item] : predefined_names) {
+        if (name == text) {
+            return item;
+        }
+    }
+    for (const char* other : elsewhere) {
+        if (name == other) {
+            return std::unexpected("the predefined item \"" + std::string{name} +
+                                   "\" exists only on macOS");
+        }
+    }
+    return std::unexpected("\"" + std::string{name} + "\" is not a predefined menu item");
+}
+
+std::string_view default_text(PredefinedItem item, std::string_view product_name) {
+    switch (item) {
+        case PredefinedItem::Separator:
+            return "";
+        case PredefinedItem::Copy:
+            return "Copy";
+        case PredefinedItem::Cut:
+            return "Cut";
+        case PredefinedItem::Paste:
+            return "Paste";
+        case PredefinedItem::SelectAll:
+            return "Select All";
+        case PredefinedItem::Undo:
+            return "Undo";
+        case PredefinedItem::Redo:
+            return "Redo";
+        case PredefinedItem::Minimize:
+            return "Minimize";
+        case PredefinedItem::Maximize:
+            return "Maximize";
+        case PredefinedItem::Fullscreen:
+            return "Fullscreen";
+        case PredefinedItem::CloseWindow:
+            return "Close Window";
+        case PredefinedItem::Quit:
+            return "Quit";
+        case PredefinedItem::About:
+            return product_name;
+    }
+    return "";
+}
+
+std::string_view MenuNode::kind() const {
+    switch (kind_of) {
+        case ItemKind::Menu:
+            return "a menu";
+        case ItemKind::Submenu:
+            return "a submenu";
+        case ItemKind::Text:
+            return "a menu item";
+        case ItemKind::Check:
+            return "a check menu item";
+        case ItemKind::Icon:
+            return "an icon menu item";
+        case ItemKind::Predefined:
+            return "a predefined menu item";
+    }
+    return "a menu item";
+}
+
+// A menu that leaves its page's hands leaves the windows that show it.
+void MenuNode::release() {
+    if (kind_of == ItemKind::Menu) {
+        remove_window_menu(*this);
+    }
+}
+
+bool MenuNode::contains(const MenuNode& node) const {
+    if (this == &node) {
+        return true;
+    }
+    return std::ranges::any_of(items, [&](const auto& item) { return item->contains(node); });
+}
+
+std::shared_ptr<MenuNode> MenuNode::find(std::string_view wanted) const {
+    for (const auto& item : items) {
+        if (item->id == wanted) {
+            return item;
+        }
+        if (auto found = item->find(wanted)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace host::families

@@ -1,0 +1,82 @@
+#pragma once
+
+// Menus as pages build them: a tree of menus, submenus and items, kept apart
+// from the toolkit's widgets, which are made from it whenever a menu is shown.
+// An item may sit in several menus at once. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "families/args.h"
+#include "families/image.h"
+#include "families/resource_table.h"
+
+namespace host::families {
+
+enum class ItemKind { Menu, Submenu, Text, Check, Icon, Predefined };
+
+// Items whose action the host carries out itself.
+enum class PredefinedItem {
+    Separator,
+    Copy,
+    Cut,
+    Paste,
+    SelectAll,
+    Undo,
+    Redo,
+    Minimize,
+    Maximize,
+    Fullscreen,
+    CloseWindow,
+    Quit,
+    About,
+};
+
+enum Modifier : unsigned { Ctrl = 1, Shift = 2, Alt = 4, Super = 8 };
+
+// A key with modifiers, such as "Ctrl+Shift+Q".
+struct Accelerator {
+    unsigned modifiers = 0;
+    // One printable character ("Q", "5", ","), or the name of another key
+    // ("F5", "Space", "Enter", "PageUp", ...).
+    std::string key;
+};
+
+Result<Accelerator> parse_accelerator(std::string_view text);
+
+Result<ItemKind> item_kind_named(std::string_view name);
+std::string_view name_of(ItemKind kind);
+Result<PredefinedItem> predefined_named(std::string_view name);
+std::string_view default_text(PredefinedItem item, std::string_view product_name);
+
+class MenuNode : public Resource {
+  public:
+    explicit MenuNode(ItemKind node_kind) : kind_of{node_kind} {}
+    std::string_view kind() const override;
+    void release() override;
+
+    bool holds_items() const { return kind_of == ItemKind::Menu || kind_of == ItemKind::Submenu; }
+    // Whether `node` is this one or lies anywhere below it.
+    bool contains(const MenuNode& node) const;
+    // The first item with that id, depth first.
+    std::shared_ptr<MenuNode> find(std::string_view wanted) const;
+
+    const ItemKind kind_of;
+    std::string id;
+    std::string text;
+    bool enabled = true;
+    bool checked = false;
+    std::optional<Accelerator> accelerator;
+    std::shared_ptr<const Image> icon;
+    PredefinedItem predefined = PredefinedItem::Separator;
+    std::vector<std::shared_ptr<MenuNode>> items;
+    // Called when the user chooses the item (after a check item has toggled).
+    std::function<void(const MenuNode&)> on_activate;
+};
+
+}  // namespace host::families

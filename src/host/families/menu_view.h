@@ -1,0 +1,28 @@
+#pragma once
+
+// Menus on screen: what each platform's files do with the families' menu
+// trees. Main thread only.
+
+#include <memory>
+#include <optional>
+
+#include "detail/window_state.h"
+#include "families/args.h"
+#include "families/native.h"
+
+namespace host::families {
+
+class MenuNode;
+
+// Shows the menu as the window's menu bar, in place of the one it had.
+void set_window_menu(const WindowState& window, std::shared_ptr<MenuNode> menu);
+// Takes the menu away from every window that shows it.
+void remove_window_menu(const MenuNode& menu);
+// Makes the menu bars again from their menus, after a menu has changed.
+void refresh_window_menus();
+// Pops the menu up at a point of the window's client area (physical
+// pixels), or at the pointer.
+Result<void> popup_menu(std::shared_ptr<MenuNode> menu, const WindowState& window,
+                        std::optional<Position> at);
+
+}  // namespace host::families

@@ -1,0 +1,64 @@
+#include "families/resource_table.h"
+
+#include <limits>
+
+namespace host::families {
+
+Result<std::int64_t> id_arg(const Json& args, std::string_view name) {
+    return integer_arg(args, name, 1, std::numeric_limits<ResourceId>::max());
+}
+
+ResourceId ResourceTable::add(const PageKey& owner, std::shared_ptr<Resource> resource) {
+    auto id = next_++;
+    entries_.emplace(id, Entry{owner, std::move(resource)});
+    return id;
+}
+
+std::optional<ResourceId> ResourceTable::id_of(const PageKey& owner,
+                                               const Resource& resource) const {
+    for (const auto& [id, entry] : entries_) {
+        if (entry.owner == owner && entry.resource.get() == &resource) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+Result<std::shared_ptr<Resource>> ResourceTable::find(const PageKey& owner, std::int64_t id) const {
+    auto found = id > 0 && id <= std::numeric_limits<ResourceId>::max()
+                     ? entries_.find(static_cast<ResourceId>(id))
+                     : entries_.end();
+    // Another page's resource is as good as none to this one.
+    if (found == entries_.end() || !(found->second.owner == owner)) {
+        return std::unexpected("there is no resource with id " + std::to_string(id));
+    }
+    return found->second.resource;
+}
+
+Result<void> ResourceTable::close(const PageKey& owner, std::int64_t id) {
+    auto found = find(owner, id);
+    if (!found) {
+        return std::unexpected(found.error());
+    }
+    entries_.erase(static_cast<ResourceId>(id));
+    (*found)->release();
+    return {};
+}
+
+void ResourceTable::release_page(const PageKey& owner) {
+    std::vector<std::shared_ptr<Resource>> gone;
+    for (auto entry = entries_.begin(); entry != entries_.end();) {
+        if (entry->second.owner == owner) {
+            gone.push_back(std::move(entry->second.resource));
+            entry = entries_.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    // Released after the table is consistent again: a release may look at it.
+    for (const auto& resource : gone) {
+        resource->release();
+    }
+}
+
+}  // namespace host::families

@@ -1,0 +1,90 @@
+#pragma once
+
+// Things that pages make through the families (images, menus and their items,
+// tray icons), held by numeric id for the page that made them. A page sees only
+// its own; they are released when it closes them or when it goes away.
+// Main thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "families/args.h"
+#include "families/page.h"
+
+namespace host::families {
+
+using ResourceId = std::uint32_t;
+
+// The id of a resource in the argument `name`.
+Result<std::int64_t> id_arg(const Json& args, std::string_view name);
+
+class Resource {
+  public:
+    virtual ~Resource() = default;
+    // What the page calls it in messages, such as "image".
+    virtual std::string_view kind() const = 0;
+    // Undoes what the resource does outside the table (a tray icon leaves the
+    // tray); called once, when the page closes it or goes away.
+    virtual void release() {}
+};
+
+class ResourceTable {
+  public:
+    ResourceId add(const PageKey& owner, std::shared_ptr<Resource> resource);
+
+    // The resource of that id if the page owns it, as a T; `what` names T in
+    // the error, such as "an image".
+    template <class T>
+    Result<std::shared_ptr<T>> get(const PageKey& owner, std::int64_t id,
+                                   std::string_view what) const {
+        auto found = find(owner, id);
+        if (!found) {
+            return std::unexpected(found.error());
+        }
+        auto typed = std::dynamic_pointer_cast<T>(*found);
+        if (!typed) {
+            return std::unexpected("the resource " + std::to_string(id) + " is " +
+                                   std::string{(*found)->kind()} + ", not " + std::string{what});
+        }
+        return typed;
+    }
+
+    // The id under which the page holds this resource, if it does.
+    std::optional<ResourceId> id_of(const PageKey& owner, const Resource& resource) const;
+
+    Result<std::shared_ptr<Resource>> find(const PageKey& owner, std::int64_t id) const;
+    // The page's resources of type T, in the order they were made.
+    template <class T>
+    std::vector<std::pair<ResourceId, std::shared_ptr<T>>> all_of(const PageKey& owner) const {
+        std::vector<std::pair<ResourceId, std::shared_ptr<T>>> found;
+        for (const auto& [id, entry] : entries_) {
+            if (entry.owner == owner) {
+                if (auto typed = std::dynamic_pointer_cast<T>(entry.resource)) {
+                    found.emplace_back(id, std::move(typed));
+                }
+            }
+        }
+        return found;
+    }
+
+    Result<void> close(const PageKey& owner, std::int64_t id);
+    // Releases every resource of the page.
+    void release_page(const PageKey& owner);
+    std::size_t size() const { return entries_.size(); }
+
+  private:
+    struct Entry {
+        PageKey owner;
+        std::shared_ptr<Resource> resource;
+    };
+    // Ids are never reused, so a stale id never reaches a newer resource.
+    ResourceId next_ = 1;
+    std::map<ResourceId, Entry> entries_;
+};
+
+}  // namespace host::families

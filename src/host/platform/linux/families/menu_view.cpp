@@ -1,0 +1,147 @@
+// Menu bars and pop-up menus. A window's menu bar sits above its page view in
+// a box that replaces the view as the window's child the first time the
+// window is given a menu.
+
+#include "families/menu_view.h"
+
+#include <gtk/gtk.h>
+
+#include "families/menu_model.h"
+#include "platform/linux/families/menu_widgets.h"
+#include "platform/linux/native_window.h"
+
+namespace host::families {
+
+namespace {
+
+// Kept on the GtkWindow, so that it goes with it.
+struct WindowMenu {
+    std::shared_ptr<MenuNode> menu;
+    GtkWidget* bar = nullptr;
+    GtkAccelGroup* keys = nullptr;
+
+    ~WindowMenu() { g_object_unref(keys); }
+};
+
+constexpr const char* menu_key = "coquille-window-menu";
+constexpr const char* box_key = "coquille-menu-box";
+
+GtkBox* box_of(const NativeWindow& native) {
+    auto* box = static_cast<GtkBox*>(g_object_get_data(G_OBJECT(native.window), box_key));
+    if (box != nullptr) {
+        return box;
+    }
+    GtkWidget* view = GTK_WIDGET(native.view);
+    g_object_ref(view);
+    gtk_container_remove(GTK_CONTAINER(native.window), view);
+    GtkWidget* made = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(made), view, TRUE, TRUE, 0);
+    g_object_unref(view);
+    gtk_container_add(GTK_CONTAINER(native.window), made);
+    gtk_widget_show(made);
+    g_object_set_data(G_OBJECT(native.window), box_key, made);
+    return GTK_BOX(made);
+}
+
+WindowMenu* menu_of(GtkWidget* window) {
+    return static_cast<WindowMenu*>(g_object_get_data(G_OBJECT(window), menu_key));
+}
+
+void drop_menu(GtkWidget* window) {
+    if (WindowMenu* shown = menu_of(window)) {
+        gtk_widget_destroy(shown->bar);
+        gtk_window_remove_accel_group(GTK_WINDOW(window), shown->keys);
+        g_object_set_data(G_OBJECT(window), menu_key, nullptr);
+    }
+}
+
+void build_bar(GtkWidget* window, WindowMenu& shown) {
+    shown.bar = gtk_menu_bar_new();
+    fill_menu_shell(GTK_MENU_SHELL(shown.bar), *shown.menu, shown.keys);
+    auto* box = static_cast<GtkBox*>(g_object_get_data(G_OBJECT(window), box_key));
+    gtk_box_pack_start(box, shown.bar, FALSE, FALSE, 0);
+    gtk_widget_show_all(shown.bar);
+}
+
+template <class Visit>
+void each_window_menu(Visit visit) {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+        GtkWidget* window = GTK_WIDGET(item->data);
+        if (WindowMenu* shown = menu_of(window)) {
+            visit(window, *shown);
+        }
+    }
+    g_list_free(windows);
+}
+
+}  // namespace
+
+void set_window_menu(const WindowState& state, std::shared_ptr<MenuNode> menu) {
+    GtkWidget* window = state.native->window;
+    box_of(*state.native);
+    drop_menu(window);
+    auto* shown = new WindowMenu{std::move(menu), nullptr, gtk_accel_group_new()};
+    gtk_window_add_accel_group(GTK_WINDOW(window), shown->keys);
+    build_bar(window, *shown);
+    g_object_set_data_full(G_OBJECT(window), menu_key, shown,
+                           [](gpointer data) { delete static_cast<WindowMenu*>(data); });
+}
+
+void remove_window_menu(const MenuNode& menu) {
+    std::vector<GtkWidget*> showing;
+    each_window_menu([&](GtkWidget* window, WindowMenu& shown) {
+        if (shown.menu.get() == &menu) {
+            showing.push_back(window);
+        }
+    });
+    for (GtkWidget* window : showing) {
+        drop_menu(window);
+    }
+}
+
+void refresh_window_menus() {
+    each_window_menu([](GtkWidget* window, WindowMenu& shown) {
+        gtk_widget_destroy(shown.bar);
+        // The accelerators go with the widgets that carried them.
+        build_bar(window, shown);
+    });
+}
+
+Result<void> popup_menu(std::shared_ptr<MenuNode> menu, const WindowState& state,
+                        std::optional<Position> at) {
+    GtkWidget* window = state.native->window;
+    GdkWindow* surface = gtk_widget_get_window(window);
+    if (surface == nullptr || !gtk_widget_get_mapped(window)) {
+        return std::unexpected("the window \"" + state.label + "\" is not on screen");
+    }
+    GtkWidget* popup = menu_widget(*menu, nullptr);
+    gtk_menu_attach_to_widget(GTK_MENU(popup), window, nullptr);
+    // Gone once closed, after the chosen item (if any) has been activated.
+    g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
+                         g_idle_add(
+                             [](gpointer widget) {
+                                 gtk_widget_destroy(GTK_WIDGET(widget));
+                                 return G_SOURCE_REMOVE;
+                             },
+                             shell);
+                     }),
+                     nullptr);
+    if (at) {
+        int scale = gtk_widget_get_scale_factor(window);
+        GdkRectangle point{at->x / scale, at->y / scale, 1, 1};
+        gtk_menu_popup_at_rect(GTK_MENU(popup), surface, &point, GDK_GRAVITY_NORTH_WEST,
+                               GDK_GRAVITY_NORTH_WEST, nullptr);
+    } else {
+        gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
+    }
+    if (!gtk_widget_get_visible(popup)) {
+        gtk_widget_destroy(popup);
+        return std::unexpected(
+            std::string{"the menu could not be shown: another program holds "
+                        "the pointer or the keyboard"});
+    }
+    return {};
+}
+
+}  // namespace host::families

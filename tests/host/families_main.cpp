@@ -1,0 +1,15 @@
+// The families' tests share one display and one home folder of their own.
+
+#include <gtest/gtest.h>
+
+#include "private_display.h"
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    PrivateHome home;
+    PrivateDisplay display;
+    return RUN_ALL_TESTS();
+}
