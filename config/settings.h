@@ -8,6 +8,8 @@
 namespace config {
 
 inline constexpr std::string_view product_name = "TAVRO";
+// The maker named in the executable's version resource.
+inline constexpr std::string_view company_name = "tavro";
 inline constexpr std::string_view version = "1.6.98";
 
 // Names the browser engine's data folder, so changing it starts pages afresh
