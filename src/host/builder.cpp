@@ -5,6 +5,7 @@
 
 #include "detail/core.h"
 #include "detail/platform.h"
+#include "families/families.h"
 
 namespace host {
 
@@ -20,6 +21,23 @@ std::expected<void, Error> check_identifier(std::string_view identifier) {
         !std::ranges::all_of(identifier, allowed)) {
         return std::unexpected(Error{"the application identifier \"" + std::string{identifier} +
                                      "\" is not a reverse-domain name"});
+    }
+    return {};
+}
+
+// The host's own families first, then each plugin's, in their order.
+std::expected<void, Error> register_families(AppCore& core) {
+    for (auto& family : builtin_families()) {
+        if (auto added = core.commands.add(std::move(family)); !added) {
+            return added;
+        }
+    }
+    for (auto& plugin : core.plugins) {
+        if (auto family = plugin->commands()) {
+            if (auto added = core.commands.add(std::move(*family)); !added) {
+                return added;
+            }
+        }
     }
     return {};
 }
@@ -59,6 +77,9 @@ std::expected<Application, Error> Builder::build(AppContext context) {
             return std::unexpected(Error{"the plugin \"" + std::string{plugin->name()} +
                                          "\" could not start: " + started.error().message});
         }
+    }
+    if (auto registered = register_families(*core); !registered) {
+        return std::unexpected(registered.error());
     }
     return app;
 }

@@ -6,11 +6,13 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app.h"
+#include "command.h"
 #include "context.h"
 #include "error.h"
 #include "store.h"
@@ -24,6 +26,13 @@ public:
     virtual ~Plugin() = default;
     virtual std::string_view name() const = 0;
     virtual std::expected<void, Error> initialise(Application& app) = 0;
+
+    // The operations the plugin gives pages, as one family; asked once, after
+    // every plugin is initialised.
+    virtual std::optional<CommandFamily> commands() { return std::nullopt; }
+    // A script the host runs in the top frame of every page a window loads,
+    // at document start, after the bridge scripts; empty for none.
+    virtual std::string_view page_script() const { return {}; }
 };
 
 // Runs once on the main thread when the loop is ready, before the handler

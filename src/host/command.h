@@ -2,37 +2,39 @@
 
 // Operations that pages call through the bridge, by the name
 // "plugin:" + family + "|" + operation. Arguments and answers are JSON.
+//
+// To call a page back later (events, a child's output), take the id the page
+// passed (its `core.callback(fn)`) and keep `invocation.callback(id)`; its
+// send(value) works from any thread and drops the value once the page has gone.
 
-#include <nlohmann/json.hpp>
-
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
 #include "app.h"
+#include "caller.h"
+#include "page_callback.h"
+#include "window.h"
 
 namespace host {
-
-// Who is calling, as the host itself knows it; never a value the page supplies.
-struct Caller {
-    std::string window;   // label of the window holding the calling page
-    std::string webview;  // label of the page view
-};
 
 struct ReplyState;
 
 // The answer to one call, given once, from any thread: a JSON value, or an
-// error text the page receives as a rejected Error with that message.
+// error text the page receives as a rejected Error with that message. A reply
+// dropped without an answer rejects the call.
 class Reply {
-public:
+  public:
     explicit Reply(std::shared_ptr<ReplyState> state);
     void resolve(nlohmann::json value) &&;
     void reject(std::string message) &&;
 
-private:
+  private:
     std::shared_ptr<ReplyState> state_;
 };
 
@@ -40,18 +42,27 @@ struct Invocation {
     AppHandle app;
     Caller caller;
     nlohmann::json args;  // an object; empty when the page passed none
+    Webview webview;      // the calling page's view
+
+    // The page's function registered under that id.
+    PageCallback callback(std::uint64_t id) const;
 };
 
 // Called on the main thread. It may answer at once or keep the reply for later.
 using CommandHandler = std::function<void(Invocation, Reply)>;
 
 // An operation that answers at once.
-using ImmediateCommand = std::function<std::expected<nlohmann::json, std::string>(const Invocation&)>;
+using ImmediateCommand =
+    std::function<std::expected<nlohmann::json, std::string>(const Invocation&)>;
 CommandHandler immediate(ImmediateCommand command);
+
+// Called on the main thread once a page has gone, with the caller it was, so
+// that a family releases what it holds for that page.
+using PageGoneHook = std::function<void(const Caller& page)>;
 
 // One family of operations under its name ("window", "shell", ...).
 class CommandFamily {
-public:
+  public:
     explicit CommandFamily(std::string name) : name_{std::move(name)} {}
 
     const std::string& name() const { return name_; }
@@ -64,9 +75,16 @@ public:
         return found == operations_.end() ? nullptr : &found->second;
     }
 
-private:
+    CommandFamily& on_page_gone(PageGoneHook hook) {
+        page_gone_ = std::move(hook);
+        return *this;
+    }
+    const PageGoneHook& page_gone_hook() const { return page_gone_; }
+
+  private:
     std::string name_;
     std::map<std::string, CommandHandler, std::less<>> operations_;
+    PageGoneHook page_gone_;
 };
 
 }  // namespace host

@@ -33,6 +33,10 @@ AppHandle Webview::app() const {
     return AppHandle{state_->app};
 }
 
+PageCallback Webview::callback(std::uint64_t page, std::uint64_t id) const {
+    return PageCallback{state_, page, id};
+}
+
 WindowBuilder::WindowBuilder(Application& app, std::string label, std::string page)
     : app_{app}, label_{std::move(label)}, page_{std::move(page)} {}
 

@@ -2,6 +2,7 @@
 
 // Windows of the host, each holding one page view under the same label.
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "download.h"
 #include "error.h"
+#include "page_callback.h"
 #include "url.h"
 
 namespace host {
@@ -38,6 +40,9 @@ public:
     explicit Webview(std::shared_ptr<WindowState> state);
     const std::string& label() const;
     AppHandle app() const;
+
+    // The function that the page numbered `page` registered under `id`.
+    PageCallback callback(std::uint64_t page, std::uint64_t id) const;
 
 private:
     std::shared_ptr<WindowState> state_;

@@ -8,6 +8,7 @@
 
 #include "builder.h"
 #include "context.h"
+#include "detail/commands.h"
 #include "detail/window_registry.h"
 #include "run_event.h"
 #include "runtime.h"
@@ -25,6 +26,8 @@ struct AppCore {
     const std::unique_ptr<StateStore> store;
     Runtime runtime;
     WindowRegistry windows;
+    // Filled when the host is built; read-only afterwards.
+    CommandRegistry commands;
 
     // Main thread only.
     std::vector<std::unique_ptr<Plugin>> plugins;

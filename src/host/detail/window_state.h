@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "detail/page_channel.h"
 #include "download.h"
 
 namespace host {
@@ -28,6 +29,8 @@ struct WindowState {
     std::atomic<bool> closed = false;
     // Main thread only; empty before the window is made and after it is destroyed.
     std::shared_ptr<NativeWindow> native;
+    // The page the view shows and what the host sends it; any thread.
+    PageChannel channel;
 };
 
 }  // namespace host
