@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "open.h"
+
+namespace {
+
+struct Case {
+    std::string name;
+    bool runs_code;
+};
+
+class FileTypes : public testing::TestWithParam<Case> {};
+
+TEST_P(FileTypes, DecidedFromTheNameAlone) {
+    // The folder does not exist: only the name counts.
+    const auto file = std::filesystem::path{"/nonexistent folder"} / GetParam().name;
+    EXPECT_EQ(process::runs_code(file), GetParam().runs_code) << GetParam().name;
+}
+
+// Programs, scripts, installers, packages, shortcuts and launchers, whether
+// the MIME database knows them or only the extension table does.
+INSTANTIATE_TEST_SUITE_P(
+    RunCode, FileTypes,
+    testing::Values(
+        // Windows programs, under the database's own type.
+        Case{"setup.exe", true}, Case{"SETUP.EXE", true}, Case{"Setup.Exe", true},
+        // Names Windows opens as the program: trailing dots and spaces.
+        Case{"setup.exe.", true}, Case{"setup.exe ", true}, Case{"setup.EXE. . ", true},
+        // Unknown to the database: the table decides.
+        Case{"run.bat", true}, Case{"run.cmd", true}, Case{"run.com", true},
+        Case{"saver.scr", true}, Case{"old.pif", true}, Case{"panel.cpl", true},
+        Case{"lib.dll", true}, Case{"script.ps1", true}, Case{"module.psm1", true},
+        Case{"link.lnk", true}, Case{"script.vbe", true}, Case{"script.wsf", true},
+        Case{"page.hta", true}, Case{"script.jse", true}, Case{"console.msc", true},
+        Case{"patch.msp", true}, Case{"setup.inf", true}, Case{"place.scf", true},
+        Case{"app.application", true}, Case{"tool.gadget", true}, Case{"installer.run", true},
+        Case{"package.msix", true}, Case{"launch.command", true}, Case{"setup.bash", true},
+        // The database says a spreadsheet; it is an add-in that runs code.
+        Case{"addin.xll", true},
+        // Known to the database.
+        Case{"install.sh", true}, Case{"tool.py", true}, Case{"tool.pl", true},
+        Case{"tool.rb", true}, Case{"page.js", true}, Case{"module.mjs", true},
+        Case{"macro.vbs", true}, Case{"settings.reg", true}, Case{"site.url", true},
+        Case{"app.jar", true}, Case{"app.jnlp", true}, Case{"setup.msi", true},
+        Case{"launcher.desktop", true}, Case{"App.AppImage", true}, Case{"pkg.deb", true},
+        Case{"pkg.rpm", true}, Case{"lib.so", true}, Case{"app.flatpakref", true},
+        Case{"help.chm", true}, Case{"extension.xpi", true},
+        // A double extension is the last one's.
+        Case{"rapport.pdf.exe", true}, Case{"notes.txt.sh", true}));
+
+// Documents, data, images, media and archives open without running anything.
+INSTANTIATE_TEST_SUITE_P(
+    Harmless, FileTypes,
+    testing::Values(Case{"rapport.csv", false}, Case{"notes.txt", false},
+                    Case{"rapport.pdf", false}, Case{"lettre.odt", false},
+                    Case{"lettre.docx", false}, Case{"tableau.xlsx", false},
+                    Case{"tableau.ods", false}, Case{"diapos.pptx", false},
+                    Case{"photo.png", false}, Case{"photo.JPG", false}, Case{"dessin.svg", false},
+                    Case{"archive.zip", false}, Case{"archive.tar.gz", false},
+                    Case{"archive.7z", false}, Case{"page.html", false},
+                    Case{"carte.geojson", false},
+                    // JSON is data, though the database derives it from JavaScript.
+                    Case{"data.json", false}, Case{"video.mp4", false}, Case{"son.mp3", false},
+                    Case{"agenda.ics", false},
+                    // A program's name inside a harmless one.
+                    Case{"setup.exe.txt", false}, Case{"run.bat.pdf", false},
+                    // No extension, or nothing but dots and spaces.
+                    Case{"LISEZMOI", false}, Case{". .", false}, Case{"", false}));
+
+}  // namespace
