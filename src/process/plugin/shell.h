@@ -6,8 +6,10 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "builder.h"
+#include "open.h"
 #include "process.h"
 
 namespace process {
@@ -18,6 +20,11 @@ class Shell {
     Command command(std::filesystem::path program) const { return Command{std::move(program)}; }
     std::expected<Spawned, Error> spawn(const Command& command) const {
         return process::spawn(command);
+    }
+    // Hands the file to the application the system associates with its type.
+    // The shell's own request: no pattern for what pages may open screens it.
+    std::expected<void, Error> open(std::string_view path) const {
+        return process::open_default(path);
     }
 };
 
