@@ -65,10 +65,22 @@ Json Families::call(std::string_view family, std::string_view operation, Json ar
         std::make_shared<host::ReplyState>(std::string{operation}, [&answer](host::Answer given) {
             answer = given ? Json{{"ok", *given}} : Json{{"error", given.error()}};
         });
-    host::Invocation invocation{
-        app_, {"principale", "principale", page}, std::move(args), host::Webview{window}};
+    host::Invocation invocation{app_,
+                                {"principale", "principale", page == 0 ? this->page() : page},
+                                std::move(args),
+                                host::Webview{window}};
     (*handler)(std::move(invocation), host::Reply{std::move(state)});
     return answer;
+}
+
+std::uint64_t Families::page() const {
+    return app_.core()->windows.find("principale")->channel.page();
+}
+
+Json Families::sent_to_page() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    return app_.core()->windows.find("principale")->channel.take(page());
 }
 
 void Families::page_gone(std::uint64_t page) {
@@ -122,6 +134,8 @@ FamiliesRun with_window(const std::function<Json(Families&)>& body, const std::s
                 host::write_stderr("the window never showed its page\n");
                 _exit(1);
             }
+            // What the host sends the page stays queued for the test to read.
+            handle.core()->windows.find("principale")->channel.set_waker({});
             Families families{handle};
             auto answers = body(families);
             host::write_stderr(std::string{result_mark} + answers.dump() + "\n");

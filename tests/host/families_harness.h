@@ -22,9 +22,15 @@ class Families {
     explicit Families(host::AppHandle app);
 
     // Calls the operation as the page numbered `page` of the window
-    // "principale"; answers {"ok": value} or {"error": text}.
+    // "principale", by default the page it shows; answers {"ok": value} or
+    // {"error": text}.
     Json call(std::string_view family, std::string_view operation, Json args = Json::object(),
-              std::uint64_t page = 1);
+              std::uint64_t page = 0);
+    // The page the window shows.
+    std::uint64_t page() const;
+    // What the host has sent the page's callbacks and the page has not
+    // taken: [[callback id, value], ...].
+    Json sent_to_page();
     // Tells every family that the page has gone.
     void page_gone(std::uint64_t page);
 

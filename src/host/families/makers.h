@@ -3,6 +3,7 @@
 // Internal to the families: each family's maker, and what several share.
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "command.h"
@@ -21,6 +22,11 @@ CommandFamily resources_family(std::shared_ptr<FamilyState> state);
 CommandFamily tray_family(std::shared_ptr<FamilyState> state);
 CommandFamily webview_family();
 CommandFamily window_family();
+
+// Calls the listeners of the event; with a target, only those in the window
+// or webview of that label.
+void deliver(const Listeners& listeners, const std::string& event, const Json& payload,
+             const std::string* target = nullptr);
 
 // The window the call names in its argument `argument`, else the caller's own.
 Result<std::shared_ptr<WindowState>> target_window(const Invocation& call,

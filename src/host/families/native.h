@@ -5,6 +5,7 @@
 // positions are physical pixels; positions are on the screen unless said
 // otherwise. Main thread only; the window must still be open.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ std::optional<MonitorFacts> primary_monitor();
 std::optional<MonitorFacts> window_monitor(const WindowState& window);
 std::optional<MonitorFacts> monitor_at(Position point);
 Position cursor_position();
+
+// Calls `changed` with the desktop's theme each time it changes.
+void watch_theme(std::function<void(Theme)> changed);
 
 // Asks the window manager; the state changes when it has done it.
 void toggle_maximize(const WindowState& window);

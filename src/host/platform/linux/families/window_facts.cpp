@@ -58,8 +58,7 @@ std::optional<MonitorFacts> facts_or_none(GdkDisplay* display, GdkMonitor* monit
 
 // A dark theme is asked for by the setting, or named so by the theme itself
 // ("Adwaita-dark", or a variant given as "Adwaita:dark").
-Theme theme_of(GtkWidget* widget) {
-    GtkSettings* settings = gtk_widget_get_settings(widget);
+Theme theme_of(GtkSettings* settings) {
     gboolean prefer_dark = FALSE;
     gchar* name = nullptr;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
@@ -117,7 +116,7 @@ WindowFacts window_facts(const WindowState& state) {
     facts.enabled = gtk_widget_get_sensitive(widget) != FALSE;
     facts.always_on_top = (flags & GDK_WINDOW_STATE_ABOVE) != 0;
     facts.fullscreen = (flags & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-    facts.theme = theme_of(widget);
+    facts.theme = theme_of(gtk_widget_get_settings(widget));
     return facts;
 }
 
@@ -176,6 +175,19 @@ Position cursor_position() {
     gdk_device_get_position(pointer, nullptr, &x, &y);
     int scale = gdk_window_get_scale_factor(gdk_get_default_root_window());
     return physical_point(x, y, scale);
+}
+
+void watch_theme(std::function<void(Theme)> changed) {
+    using Watcher = std::function<void(Theme)>;
+    auto notify = +[](GObject* settings, GParamSpec*, gpointer data) {
+        (*static_cast<Watcher*>(data))(theme_of(GTK_SETTINGS(settings)));
+    };
+    // Never disconnected: the families live as long as the process.
+    auto* watcher = new Watcher{std::move(changed)};
+    GtkSettings* settings = gtk_settings_get_default();
+    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(notify),
+                     watcher);
+    g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(notify), watcher);
 }
 
 void toggle_maximize(const WindowState& state) {

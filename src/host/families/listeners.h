@@ -1,0 +1,41 @@
+#pragma once
+
+// Pages' listeners of events, by event name; each belongs to the page that
+// registered it and goes with it. Main thread only.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "families/page.h"
+#include "page_callback.h"
+
+namespace host::families {
+
+struct Listener {
+    std::uint64_t id = 0;
+    std::string event;
+    PageKey page;
+    std::string window;  // the label of the page's window
+    PageCallback callback;
+};
+
+class Listeners {
+public:
+    // Returns the listener's id, never given twice.
+    std::uint64_t add(std::string event, PageKey page, std::string window, PageCallback callback);
+    // Only the page's own listener goes; true if there was one.
+    bool remove(const PageKey& page, std::string_view event, std::uint64_t id);
+    void remove_page(const PageKey& page);
+    // Copies, so that a delivery may add or remove listeners.
+    std::vector<Listener> of(std::string_view event) const;
+    bool any(std::string_view event) const;
+
+private:
+    std::uint64_t next_ = 1;
+    std::vector<Listener> listeners_;
+};
+
+}  // namespace host::families
