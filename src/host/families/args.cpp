@@ -158,14 +158,11 @@ Result<std::vector<std::uint8_t>> bytes_arg(const Json& args, std::string_view n
     std::vector<std::uint8_t> bytes;
     bytes.reserve(value->size());
     for (const auto& item : *value) {
-        if (item.is_number_unsigned() && item.get<std::uint64_t>() <= 255) {
-            bytes.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
-            continue;
-        }
-        bool whole_byte = item.is_number_float() && item.get<double>() >= 0 &&
-                          item.get<double>() <= 255 &&
-                          item.get<double>() == std::trunc(item.get<double>());
-        if (!whole_byte) {
+        // Integers, signed or not, and doubles that are whole (as pages send them).
+        bool whole =
+            item.is_number_integer() ||
+            (item.is_number_float() && item.get<double>() == std::trunc(item.get<double>()));
+        if (!whole || item.get<double>() < 0 || item.get<double>() > 255) {
             return std::unexpected(bad_argument(name, must));
         }
         bytes.push_back(static_cast<std::uint8_t>(item.get<double>()));

@@ -1,0 +1,188 @@
+// The image and resources families: images from pixels, from PNG and ICO
+// bytes and files, read back; ids that belong to one page and go with it.
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "families_harness.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A 3 x 2 image whose every byte differs, alpha included.
+const Bytes pixels = {255, 0,  0,  255, 0,  255, 0,  128, 0,  0,   255, 0,
+                      10,  20, 30, 40,  50, 60,  70, 80,  90, 100, 110, 120};
+
+Bytes png_of(const Bytes& rgba, int width, int height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
+    Bytes png(size);
+    png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr);
+    png.resize(size);
+    return png;
+}
+
+void put(Bytes& bytes, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+// An ICO file with one 32-bit BMP image, laid out by hand: rows from the
+// bottom, blue-green-red-alpha, then an all-clear AND mask.
+Bytes ico_of(const Bytes& rgba, int width, int height) {
+    Bytes ico;
+    put(ico, 0, 2);
+    put(ico, 1, 2);
+    put(ico, 1, 2);
+    auto mask_row = static_cast<std::uint32_t>((width + 31) / 32 * 4);
+    auto image_size = static_cast<std::uint32_t>(40 + width * height * 4) +
+                      mask_row * static_cast<std::uint32_t>(height);
+    ico.push_back(static_cast<std::uint8_t>(width));
+    ico.push_back(static_cast<std::uint8_t>(height));
+    put(ico, 0, 2);
+    put(ico, 1, 2);
+    put(ico, 32, 2);
+    put(ico, image_size, 4);
+    put(ico, 22, 4);
+    put(ico, 40, 4);
+    put(ico, static_cast<std::uint32_t>(width), 4);
+    put(ico, static_cast<std::uint32_t>(height * 2), 4);
+    put(ico, 1, 2);
+    put(ico, 32, 2);
+    for (int i = 0; i < 6; ++i) {
+        put(ico, 0, 4);
+    }
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const auto* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+            ico.insert(ico.end(), {p[2], p[1], p[0], p[3]});
+        }
+    }
+    ico.insert(ico.end(), mask_row * static_cast<std::size_t>(height), 0);
+    return ico;
+}
+
+Json ok(Json value) {
+    return {{"ok", std::move(value)}};
+}
+
+TEST(ImageFamily, GivesBackThePixelsItWasMadeFrom) {
+    auto png = png_of(pixels, 3, 2);
+    auto ico = ico_of(pixels, 3, 2);
+    std::string file = testing::TempDir() + "/image.png";
+    std::ofstream{file, std::ios::binary}.write(reinterpret_cast<const char*>(png.data()),
+                                                static_cast<std::streamsize>(png.size()));
+    auto run = with_window([&](Families& families) {
+        Json answers;
+        auto read_back = [&](const char* name, const Json& made) {
+            auto rid = made["ok"];
+            answers[name] = {{"made", made.contains("ok")},
+                             {"size", families.call("image", "size", {{"rid", rid}})},
+                             {"rgba", families.call("image", "rgba", {{"rid", rid}})}};
+        };
+        read_back("rgba",
+                  families.call("image", "new", {{"rgba", pixels}, {"width", 3}, {"height", 2}}));
+        read_back("png", families.call("image", "from_bytes", {{"bytes", png}}));
+        read_back("ico", families.call("image", "from_bytes", {{"bytes", ico}}));
+        read_back("file", families.call("image", "from_path", {{"path", file}}));
+        return answers;
+    });
+    ASSERT_TRUE(run.answers.is_object()) << run.log;
+    for (const char* name : {"rgba", "png", "ico", "file"}) {
+        EXPECT_EQ(run.answers[name], Json({{"made", true},
+                                           {"size", ok({{"width", 3}, {"height", 2}})},
+                                           {"rgba", ok(pixels)}}))
+            << name;
+    }
+}
+
+TEST(ImageFamily, RefusesWhatIsNotAnImage) {
+    auto png = png_of(pixels, 3, 2);
+    Bytes cut{png.begin(), png.begin() + 40};
+    struct Case {
+        const char* operation;
+        Json args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"new",
+         {{"rgba", Bytes(23, 0)}, {"width", 3}, {"height", 2}},
+         "a 3 x 2 image has 24 bytes of RGBA, not 23"},
+        {"new",
+         {{"rgba", Bytes(24, 0)}, {"width", 0}, {"height", 2}},
+         "the argument \"width\" must be a whole number from 1 to 16384"},
+        {"new",
+         {{"rgba", {1, 2, 256}}, {"width", 1}, {"height", 1}},
+         "the argument \"rgba\" must be an array of bytes (whole numbers from 0 to 255)"},
+        {"from_bytes",
+         {{"bytes", {71, 73, 70, 56}}},
+         "the bytes are neither a PNG nor an ICO image"},
+        {"from_path",
+         {{"path", "/nowhere/x.png"}},
+         "cannot read the image \"/nowhere/x.png\": No such file or directory"},
+        {"size", {{"rid", 12345}}, "there is no resource with id 12345"},
+    };
+    auto run = with_window([&](Families& families) {
+        Json answers = Json::array();
+        for (const auto& c : cases) {
+            answers.push_back(families.call("image", c.operation, c.args));
+        }
+        answers.push_back(families.call("image", "from_bytes", {{"bytes", cut}}));
+        return answers;
+    });
+    ASSERT_TRUE(run.answers.is_array()) << run.log;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(run.answers[i], Json({{"error", cases[i].error}})) << cases[i].operation;
+    }
+    // gdk-pixbuf words the reason for a cut file itself.
+    EXPECT_TRUE(run.answers.back()["error"].get<std::string>().starts_with(
+        "the png image cannot be read: "))
+        << run.answers.back();
+}
+
+TEST(ResourcesFamily, IdsBelongToTheirPageAndGoWhenClosedOrWhenThePageGoes) {
+    auto run = with_window([](Families& families) {
+        Json image{{"rgba", pixels}, {"width", 3}, {"height", 2}};
+        auto first = families.call("image", "new", image, 1)["ok"];
+        auto second = families.call("image", "new", image, 1)["ok"];
+        auto kept = families.call("image", "new", image, 2)["ok"];
+        Json answers;
+        answers["other page"] = families.call("image", "size", {{"rid", first}}, 2);
+        answers["close of another's"] = families.call("resources", "close", {{"rid", first}}, 2);
+        answers["close"] = families.call("resources", "close", {{"rid", first}}, 1);
+        answers["closed"] = families.call("image", "size", {{"rid", first}}, 1);
+        answers["close again"] = families.call("resources", "close", {{"rid", first}}, 1);
+        families.page_gone(1);
+        answers["page gone"] = families.call("image", "size", {{"rid", second}}, 1);
+        answers["kept"] = families.call("image", "size", {{"rid", kept}}, 2);
+        answers["ids"] = {first, second, kept};
+        return answers;
+    });
+    const auto& a = run.answers;
+    ASSERT_TRUE(a.is_object()) << run.log;
+    auto none = [](const Json& id) {
+        return Json{{"error", "there is no resource with id " + id.dump()}};
+    };
+    const auto& ids = a["ids"];
+    EXPECT_EQ(a["other page"], none(ids[0]));
+    EXPECT_EQ(a["close of another's"], none(ids[0]));
+    EXPECT_EQ(a["close"], ok(nullptr));
+    EXPECT_EQ(a["closed"], none(ids[0]));
+    EXPECT_EQ(a["close again"], none(ids[0]));
+    EXPECT_EQ(a["page gone"], none(ids[1]));
+    EXPECT_EQ(a["kept"], ok({{"width", 3}, {"height", 2}}));
+}
+
+}  // namespace
