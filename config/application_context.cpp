@@ -4,8 +4,11 @@
 #include <utility>
 
 #include "embedded.h"
+#include "permissions.h"
+#include "script_api.h"
 #include "semver.h"
 #include "settings.h"
+#include "shell_scripts.h"
 
 namespace config {
 
@@ -40,6 +43,17 @@ std::expected<host::PackageInfo, host::Error> package_info(const host::Settings&
     };
 }
 
+// The catalogue, and the grant table the capability resolves to. Fails when
+// a pattern does not compile.
+std::expected<host::Policy, host::Error> policy() {
+    auto catalogue = permission_catalogue();
+    auto grants = host::resolve(catalogue, capability());
+    if (!grants) {
+        return std::unexpected(grants.error());
+    }
+    return host::Policy{std::move(catalogue), std::move(*grants)};
+}
+
 }  // namespace
 
 std::expected<host::AppContext, host::Error> application_context() {
@@ -48,13 +62,17 @@ std::expected<host::AppContext, host::Error> application_context() {
     if (!package) {
         return std::unexpected(package.error());
     }
+    auto access = policy();
+    if (!access) {
+        return std::unexpected(access.error());
+    }
     return host::AppContext{
         .settings = std::move(made_settings),
         .package = std::move(*package),
         .assets = embedded_assets(),
         .default_window_icon = default_window_icon(),
-        .bridge_scripts = {},
-        .policy = host::Policy{},
+        .bridge_scripts = {host::script_api(), process::script_api()},
+        .policy = std::move(*access),
     };
 }
 

@@ -10,7 +10,8 @@
 
 namespace config {
 
-// Fails only when the version text is not a semantic version.
+// Fails only when the version text is not a semantic version, or a pattern of
+// the access policy does not compile.
 std::expected<host::AppContext, host::Error> application_context();
 
 }  // namespace config

@@ -11,6 +11,7 @@ namespace {
 // A secure scheme of our own with one host, so that every application-local
 // page has the same origin, "app://local".
 constexpr const char* scheme = "app";
+constexpr std::string_view host_name = "local";
 constexpr std::string_view origin = "app://local";
 
 GBytes* bytes_of(std::string text) {
@@ -65,6 +66,10 @@ std::string app_page_uri(std::string_view page) {
         page.remove_prefix(1);
     }
     return std::string{origin} + "/" + std::string{page};
+}
+
+bool is_app_page(const url::Url& address) {
+    return address.scheme() == scheme && address.hostname() == host_name && address.port().empty();
 }
 
 void register_app_scheme(WebKitWebContext* context, const AssetTable& assets) {
