@@ -183,6 +183,15 @@ Result<Json> make_node(const MenuCall& menu) {
         }
         node->items = std::move(*items);
     }
+    auto handler = optional_integer_arg(options, "handler", 0, INT64_MAX);
+    if (!handler) {
+        return std::unexpected(handler.error());
+    }
+    if (*handler) {
+        // The page hears of each choice of the item: {"id": its id}.
+        node->on_activate = [page = menu.call.callback(static_cast<std::uint64_t>(**handler))](
+                                const MenuNode& chosen) { page.send({{"id", chosen.id}}); };
+    }
     auto rid = menu.state.resources.add(menu.page, node);
     node->id = id->value_or(std::to_string(rid));
     return Json{{"rid", rid}, {"id", node->id}};

@@ -103,6 +103,10 @@ Result<Json> make_tray(const TrayCall& call) {
     if (!folder) {
         return std::unexpected(folder.error());
     }
+    auto handler = optional_integer_arg(options, "handler", 0, INT64_MAX);
+    if (!handler) {
+        return std::unexpected(handler.error());
+    }
     if (*id && call.by_id(**id)) {
         return std::unexpected("there is already a tray icon with id \"" + **id + "\"");
     }
@@ -113,6 +117,10 @@ Result<Json> make_tray(const TrayCall& call) {
     tray->title = std::move(*title);
     tray->menu_on_left_click = on_left->value_or(true);
     tray->temp_dir = std::move(*folder);
+    if (*handler) {
+        tray->on_event = [page = call.call.callback(static_cast<std::uint64_t>(**handler))](
+                             Json event) { page.send(std::move(event)); };
+    }
     auto rid = call.state.resources.add(call.page, tray);
     tray->id = id->value_or(std::to_string(rid));
     show_tray(*tray);
