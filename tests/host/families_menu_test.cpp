@@ -195,9 +195,7 @@ TEST(MenuFamily, RefusesWhatAMenuCannotBe) {
     const std::string expected[] = {
         "a menu cannot be an item of another; make it a submenu",
         "a submenu cannot hold itself, even through its own submenus",
-        "the resource 5" is a menu item,
-        which holds no items
-        ",
+        "the resource 5 is a menu item, which holds no items",
         "the argument \"position\" must be a whole number from 0 to 0",
         "a menu item has no checked state",
         "\"Ctrl+Hyper+K\" is not an accelerator: \"Hyper\" is not a modifier",
