@@ -17,6 +17,8 @@ struct DownloadRequested {
     std::filesystem::path destination;  // absolute; the handler may replace it
 };
 
+// Every requested download ends with one finished event, a failed or
+// cancelled one with success false.
 struct DownloadFinished {
     std::string url;
     std::optional<std::filesystem::path> path;  // where the file lies, when known

@@ -8,6 +8,7 @@
 
 #include "detail/platform.h"
 #include "platform/linux/app_scheme.h"
+#include "platform/linux/downloads.h"
 
 namespace host {
 
@@ -80,6 +81,7 @@ std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& con
     auto engine = std::make_shared<Engine>();
     engine->web_context = make_web_context(context.settings.identifier);
     register_app_scheme(engine->web_context, context.assets);
+    watch_downloads(engine->web_context);
     return engine;
 }
 

@@ -8,6 +8,7 @@
 #include "detail/window_state.h"
 #include "platform/linux/app_scheme.h"
 #include "platform/linux/bridge.h"
+#include "platform/linux/downloads.h"
 #include "platform/linux/engine.h"
 #include "platform/linux/main_thread.h"
 #include "platform/linux/run_loop.h"
@@ -85,6 +86,7 @@ std::expected<Window, Error> WindowBuilder::build() {
 
     state->native = std::make_shared<NativeWindow>(window, view);
     attach_bridge(view, state);
+    attach_downloads(view, state);
     g_signal_connect_data(
         window, "destroy", G_CALLBACK(on_destroy), new StateRef{state},
         [](gpointer data, GClosure*) { delete static_cast<StateRef*>(data); }, GConnectFlags{});
