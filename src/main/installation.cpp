@@ -2,6 +2,7 @@
 
 #include "arret.h"
 #include "serveur.h"
+#include "telechargement.h"
 #include "window.h"
 
 namespace {
@@ -14,7 +15,7 @@ void creer_fenetre_principale(host::Application& app) {
                        .inner_size(1280, 800)
                        .min_inner_size(1024, 640)
                        .center()
-                       // The download handler attaches here.
+                       .on_download(sur_telechargement)
                        .build();
     if (!fenetre) {
         arret_fatal("la fenêtre principale n'a pas pu être créée", fenetre.error());

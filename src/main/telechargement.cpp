@@ -1,0 +1,59 @@
+#include "telechargement.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "etat.h"
+#include "open.h"
+#include "shell.h"
+#include "texte.h"
+
+namespace {
+
+// A new request replaces the path stored before, which is never opened.
+void retenir(const host::Webview& vue, const host::DownloadRequested& demande) {
+    std::filesystem::path copie = demande.destination;
+    auto& dernier = vue.app().state<DernierTelechargement>();
+    std::lock_guard verrou{dernier.verrou};
+    dernier.chemin = std::move(copie);
+}
+
+// The lock is released before anything is opened.
+std::optional<std::filesystem::path> prendre(const host::Webview& vue) {
+    auto& dernier = vue.app().state<DernierTelechargement>();
+    std::lock_guard verrou{dernier.verrou};
+    return std::exchange(dernier.chemin, std::nullopt);
+}
+
+// The file opened is the one remembered from the last request, whichever
+// download has just finished; a failed one leaves the record as it is.
+void ouvrir_le_dernier(const host::Webview& vue, const host::DownloadFinished& fin) {
+    if (!fin.success) {
+        return;
+    }
+    const auto chemin = prendre(vue);
+    if (!chemin) {
+        return;
+    }
+    const std::string texte = utf8_avec_remplacement(chemin->native());
+    if (process::runs_code(*chemin)) {
+        return;
+    }
+    // Best effort: a failure to open goes unreported, and is not retried.
+    (void)vue.app().state<process::Shell>().open(texte);
+}
+
+}  // namespace
+
+bool sur_telechargement(const host::Webview& vue, host::DownloadEvent& evenement) {
+    if (const auto* demande = std::get_if<host::DownloadRequested>(&evenement)) {
+        retenir(vue, *demande);
+    } else {
+        ouvrir_le_dernier(vue, std::get<host::DownloadFinished>(evenement));
+    }
+    return true;
+}
