@@ -1,0 +1,361 @@
+"""Downloads that the server's pages start: saved in the user's download
+folder without ever writing over a file, and the last requested one opened
+with the default application when a download finishes well, unless its type
+runs code. The default application is a recorder that notes each file it is
+asked to open."""
+
+from pathlib import Path
+
+import pytest
+
+from desktop import wait_for
+from servers import script
+
+# The server's page clicks, one after the other, the links the test hands it
+# through the files cmd-1, cmd-2, ... Files come from /files/NAME, as
+# attachments of the type type=TYPE; the query says more: hold=GATE sends
+# half, then the rest once the test creates GATE; fail=1 closes the
+# connection after half (after GATE with hold), over HTTP/1.0 with http10=1,
+# over HTTP/1.1 otherwise; plain=1 sends the bytes as
+# application/octet-stream without an attachment header. The bytes are
+# content-NAME when the test wrote one, else NAME repeated.
+SERVER = script(r'''
+import socket, urllib.parse
+
+PAGE = b"""<!doctype html><html><head><meta charset=utf-8><title>poste</title></head>
+<body><script>
+async function follow() {
+  for (let n = 1; ; n++) {
+    let href = null;
+    while (href === null) {
+      // A download that starts stops the page's loads: ask again.
+      try {
+        const answer = await fetch("/next?n=" + n, {cache: "no-store"});
+        if (answer.status == 200) {
+          href = await answer.text();
+        }
+      } catch (e) {
+      }
+    }
+    const link = document.createElement("a");
+    link.href = href;
+    document.body.appendChild(link);
+    link.click();
+  }
+}
+follow();
+</script></body></html>"""
+
+def content_of(name, size):
+    given = os.path.join(ROOT, "content-" + name)
+    if os.path.exists(given):
+        with open(given, "rb") as f:
+            return f.read()
+    unit = (name + ";").encode()
+    return (unit * (size // len(unit) + 1))[:size]
+
+class Pages(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def send_bytes(self, status, kind, data):
+        self.send_response(status)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        try:
+            self.answer()
+        except ConnectionError:
+            pass  # the page went away, or stopped its own load
+
+    def answer(self):
+        address = urllib.parse.urlsplit(self.path)
+        query = dict(urllib.parse.parse_qsl(address.query))
+        if address.path == "/":
+            self.send_bytes(200, "text/html; charset=utf-8", PAGE)
+        elif address.path == "/next":
+            record("asked", query["n"])
+            command = os.path.join(ROOT, "cmd-" + query["n"])
+            deadline = time.monotonic() + 5
+            while not os.path.exists(command) and time.monotonic() < deadline:
+                time.sleep(0.02)
+            if os.path.exists(command):
+                with open(command, "rb") as f:
+                    self.send_bytes(200, "text/plain", f.read())
+            else:
+                self.send_bytes(204, "text/plain", b"")
+        elif address.path.startswith("/files/"):
+            self.send_file(urllib.parse.unquote(address.path[len("/files/"):]), query)
+        else:
+            self.send_bytes(404, "text/plain", b"")
+
+    def send_file(self, name, query):
+        record("files", name)
+        data = content_of(name, int(query.get("size", "200000")))
+        if "http10" in query:
+            # The end of the connection ends the response.
+            self.protocol_version = "HTTP/1.0"
+        self.send_response(200)
+        if "plain" in query:
+            self.send_header("Content-Type", "application/octet-stream")
+        else:
+            self.send_header("Content-Type", query.get("type", "application/octet-stream"))
+            self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        if "fail" in query or "hold" in query:
+            self.wfile.write(data[:len(data) // 2])
+            self.wfile.flush()
+            if "hold" in query:
+                wait_for_file(query["hold"])
+            if "fail" in query:
+                self.connection.shutdown(socket.SHUT_RDWR)
+                self.close_connection = True
+                return
+            data = data[len(data) // 2:]
+        self.wfile.write(data)
+
+    def log_message(self, *args):
+        pass
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
+server.daemon_threads = True
+threading.Thread(target=server.serve_forever, daemon=True).start()
+announce(f"http://127.0.0.1:{server.server_address[1]}/")
+wait_for_end_of_input()
+''')
+
+# Every type the tests download, harmless or not, opens with the recorder: a
+# file opened by mistake shows in its notes.
+RECORDED_TYPES = [
+    "text/csv", "text/plain", "application/pdf", "application/octet-stream",
+    "application/x-ms-dos-executable", "application/x-shellscript", "application/x-desktop",
+    "application/x-executable",
+]
+
+
+class Downloads:
+    """The program with the scripted server, a recorder as the default
+    application, and a download folder named by the user's settings."""
+
+    def __init__(self, layout, start, xserver):
+        self.layout = layout
+        self.start = start
+        self.xserver = xserver
+        self.folder = layout.home / "Téléchargements"
+        self.opened_notes = layout.root / "opened"
+        self.commands = 0
+        layout.place_server(SERVER)
+        self.install_recorder()
+        (layout.config_home / "user-dirs.dirs").write_text(
+            'XDG_DOWNLOAD_DIR="$HOME/Téléchargements"\n')
+
+    def install_recorder(self):
+        layout = self.layout
+        recorder = layout.root / "recorder.sh"
+        recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{self.opened_notes}"\n')
+        recorder.chmod(0o755)
+        applications = layout.data_home / "applications"
+        applications.mkdir(parents=True)
+        (applications / "recorder.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=Recorder\n"
+            f"Exec={recorder} %f\nNoDisplay=true\n")
+        (layout.config_home / "mimeapps.list").write_text(
+            "[Default Applications]\n" + "".join(f"{t}=recorder.desktop\n" for t in RECORDED_TYPES))
+        # The system's MIME database and settings schemas (the engine's network
+        # process needs them), none of its applications.
+        system = layout.root / "system-data"
+        system.mkdir()
+        for shared in ("mime", "glib-2.0"):
+            (system / shared).symlink_to(Path("/usr/share") / shared)
+        layout.env["XDG_DATA_DIRS"] = str(system)
+
+    def run(self):
+        self.shell = self.start()
+        self.window = self.shell.wait_window()
+        # The page is shown and waits for its first link.
+        wait_for(lambda: "1" in self.notes("asked"), 60, "the server's page to ask for a link")
+        return self
+
+    def notes(self, name):
+        path = self.layout.root / name
+        return path.read_text().splitlines() if path.exists() else []
+
+    def opened(self):
+        return self.notes("opened")
+
+    def click(self, href):
+        """Has the page click a link to href."""
+        self.commands += 1
+        command = self.layout.root / f"cmd-{self.commands}"
+        partial = command.with_suffix(".part")
+        partial.write_text(href)
+        partial.rename(command)
+
+    def gate(self, name):
+        (self.layout.root / name).touch()
+
+    def download(self, name, **query):
+        href = f"/files/{name}" + ("?" + "&".join(f"{k}={v}" for k, v in query.items())
+                                   if query else "")
+        self.click(href)
+
+    def content(self, name, size=200000):
+        unit = (name + ";").encode()
+        return (unit * (size // len(unit) + 1))[:size]
+
+    def wait_file(self, name, content=None, timeout=30):
+        """Waits until the folder holds the file, with that content if given."""
+        path = self.folder / name
+
+        def there():
+            if not path.is_file():
+                return False
+            return content is None or path.read_bytes() == content
+        wait_for(there, timeout, f"{name!r} in the download folder")
+        return path
+
+    def wait_opened(self, count, timeout=30):
+        return wait_for(lambda: len(self.opened()) >= count and self.opened(), timeout,
+                        f"{count} file(s) opened")
+
+    def names(self):
+        """The files in the download folder, the program's temporary ones too."""
+        return sorted(p.name for p in self.folder.iterdir() if p.is_file())
+
+    def visible_names(self):
+        return [name for name in self.names() if not name.startswith(".")]
+
+    def finish(self):
+        """Closes the window: the program ends normally and has said nothing
+        of its own."""
+        self.xserver.close(self.window)
+        assert self.shell.wait_exit() == 0, self.shell.stderr()
+        assert "[coquille]" not in self.shell.stderr(), self.shell.stderr()
+
+
+@pytest.fixture
+def downloads(layout, start, xserver):
+    return Downloads(layout, start, xserver)
+
+
+def test_a_finished_download_is_opened_once_where_it_was_saved(downloads):
+    downloads.run()
+    downloads.download("rapport.csv", type="text/csv")
+    saved = downloads.wait_file("rapport.csv", downloads.content("rapport.csv"))
+    assert downloads.wait_opened(1) == [str(saved)]
+
+    # A later download is a landmark: the first was opened once, no more.
+    downloads.download("notes.txt", type="text/plain")
+    second = downloads.wait_file("notes.txt", downloads.content("notes.txt"))
+    assert downloads.wait_opened(2) == [str(saved), str(second)]
+    assert downloads.names() == ["notes.txt", "rapport.csv"]  # no temporary file left
+    downloads.finish()
+
+
+def test_programs_scripts_and_launchers_are_saved_and_not_opened(downloads, layout):
+    ran = layout.root / "ran"
+    contents = {
+        "setup.exe": b"MZ\x90\x00\x03" + bytes(range(256)) * 8,
+        "installer.sh": f"#!/bin/sh\ntouch '{ran}'\n".encode(),
+        "lanceur.desktop": f"[Desktop Entry]\nType=Application\nName=Lanceur\nExec=touch {ran}\n"
+                           .encode(),
+    }
+    for name, content in contents.items():
+        (layout.root / f"content-{name}").write_bytes(content)
+    downloads.run()
+    for name, content in contents.items():
+        downloads.download(name)
+        downloads.wait_file(name, content)
+
+    # The next download that is opened shows that none of those was.
+    downloads.download("rapport.csv", type="text/csv")
+    saved = downloads.wait_file("rapport.csv", downloads.content("rapport.csv"))
+    assert downloads.wait_opened(1) == [str(saved)]
+    assert not ran.exists()
+    assert downloads.names() == sorted([*contents, "rapport.csv"])
+    downloads.finish()
+
+
+def test_overlapping_downloads_open_the_last_requested_once(downloads):
+    downloads.run()
+    downloads.download("a.csv", type="text/csv", hold="gate-a")
+    downloads.wait_file("a.csv")
+    downloads.download("b.csv", type="text/csv", hold="gate-b")
+    b = downloads.wait_file("b.csv")
+
+    # A finishes first: B's destination is opened, complete or not.
+    downloads.gate("gate-a")
+    a = downloads.wait_file("a.csv", downloads.content("a.csv"))
+    assert downloads.wait_opened(1) == [str(b)]
+    # B's own finish finds nothing left to open.
+    downloads.gate("gate-b")
+    downloads.wait_file("b.csv", downloads.content("b.csv"))
+
+    downloads.download("c.csv", type="text/csv")
+    c = downloads.wait_file("c.csv", downloads.content("c.csv"))
+    assert downloads.wait_opened(2) == [str(b), str(c)]
+    assert str(a) not in downloads.opened()
+    downloads.finish()
+
+
+# Over HTTP/1.1 the engine reports the failure; over HTTP/1.0 it reports a
+# success, and the length the response announced shows the body cut short.
+@pytest.mark.parametrize("protocol", ["http11", "http10"])
+def test_a_failed_download_opens_nothing_and_its_destination_waits(downloads, protocol):
+    downloads.run()
+    downloads.download("g.csv", type="text/csv", hold="gate-g")
+    downloads.wait_file("g.csv")
+    downloads.download("f.csv", type="text/csv", hold="gate-f", fail=1,
+                       **({"http10": 1} if protocol == "http10" else {}))
+    failed = downloads.wait_file("f.csv")
+
+    # The server closes in the middle: what F wrote goes, and nothing opens.
+    downloads.gate("gate-f")
+    # Left: G, still arriving, under its final name (and temporary ones).
+    wait_for(lambda: downloads.visible_names() == ["g.csv"], 30,
+             "the failed download's files to go")
+    # A file now lies at F's destination: the next successful finish, G's,
+    # opens it, as the destination of the last request.
+    failed.write_text("écrit après l'échec\n")
+    downloads.gate("gate-g")
+    g = downloads.wait_file("g.csv", downloads.content("g.csv"))
+    assert downloads.wait_opened(1) == [str(failed)]
+
+    downloads.download("h.csv", type="text/csv")
+    h = downloads.wait_file("h.csv", downloads.content("h.csv"))
+    assert downloads.wait_opened(2) == [str(failed), str(h)]
+    assert str(g) not in downloads.opened()
+    downloads.finish()
+
+
+def test_a_file_of_the_same_name_is_kept_and_the_download_takes_a_new_name(downloads):
+    downloads.folder.mkdir()
+    kept = downloads.folder / "rapport.csv"
+    kept.write_text("élève;note\nCamille;18\n")
+    downloads.run()
+    downloads.download("rapport.csv", type="text/csv")
+    first = downloads.wait_file("rapport (1).csv", downloads.content("rapport.csv"))
+    assert downloads.wait_opened(1) == [str(first)]
+    downloads.download("rapport.csv", type="text/csv")
+    second = downloads.wait_file("rapport (2).csv", downloads.content("rapport.csv"))
+    assert downloads.wait_opened(2) == [str(first), str(second)]
+
+    assert kept.read_text() == "élève;note\nCamille;18\n"
+    assert downloads.names() == ["rapport (1).csv", "rapport (2).csv", "rapport.csv"]
+    downloads.finish()
+
+
+def test_a_response_the_view_cannot_show_is_saved_in_the_home_folder_by_default(downloads, layout):
+    # No download folder in the user's settings: the home folder, as the
+    # engine itself would choose.
+    (layout.config_home / "user-dirs.dirs").unlink()
+    downloads.folder = layout.home
+    downloads.run()
+    downloads.download("donnees.bin", plain=1)
+    saved = downloads.wait_file("donnees.bin", downloads.content("donnees.bin"))
+    assert downloads.wait_opened(1) == [str(saved)]
+    downloads.finish()
