@@ -21,6 +21,23 @@ Child::~Child() {
     release();
 }
 
+std::optional<Input> Child::take_input() {
+    if (!state_) {
+        return std::nullopt;
+    }
+    auto input = platform::take_input(*state_);
+    if (!input) {
+        return std::nullopt;
+    }
+    return Input(std::move(input));
+}
+
+Input::Input(std::shared_ptr<InputState> state) : state_(std::move(state)) {}
+
+std::expected<void, Error> Input::write(std::string_view bytes) const {
+    return platform::write_input(*state_, bytes);
+}
+
 int Child::pid() const {
     return state_ ? platform::pid(*state_) : -1;
 }

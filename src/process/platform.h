@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <memory>
+#include <string_view>
 
 #include "line_splitter.h"
 #include "process.h"
@@ -32,5 +33,12 @@ int pid(const ChildState& child);
 
 // Closes the shell's end of the child's standard input.
 void release_input(ChildState& child);
+
+// Takes the shell's end of the child's standard input out of the state; null
+// once taken or released.
+std::shared_ptr<InputState> take_input(ChildState& child);
+
+// Writes every byte, waiting while the pipe is full.
+std::expected<void, Error> write_input(InputState& input, std::string_view bytes);
 
 }  // namespace process::platform

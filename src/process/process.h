@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace process {
 
@@ -62,6 +64,24 @@ class Receiver {
     std::shared_ptr<Channel> channel_;
 };
 
+struct InputState;
+
+// The shell's end of a child's standard input, taken out of its handle so
+// that one thread may write while another holds the handle (and kills the
+// child). Closes when the last copy goes.
+class Input {
+  public:
+    explicit Input(std::shared_ptr<InputState> state);
+
+    // Writes every byte, waiting while the pipe is full. Fails once the
+    // child's end is closed (the child closed it, or ended). Writes from
+    // several threads at once interleave.
+    std::expected<void, Error> write(std::string_view bytes) const;
+
+  private:
+    std::shared_ptr<InputState> state_;
+};
+
 struct ChildState;  // shared between the handle and the waiter
 
 // The handle of a started child. It owns the shell's end of the child's
@@ -77,6 +97,10 @@ class Child {
     // The process id; -1 once the handle has been moved from.
     int pid() const;
 
+    // The shell's end of the child's standard input, to write to it; nothing
+    // once taken, or once the handle has been moved from.
+    std::optional<Input> take_input();
+
     // Ends the process at once, by force, without waiting for it to go.
     // A process that has already ended counts as success. The handle is
     // consumed: the child's standard input reaches its end.
@@ -88,15 +112,35 @@ class Child {
     std::shared_ptr<ChildState> state_;
 };
 
-// A program to start: no arguments, the environment and working directory
-// inherited, the three standard streams each on a new pipe, output by lines.
+// A program to start, with the three standard streams each on a new pipe and
+// its output read by lines. By default it gets no arguments and inherits the
+// environment and the working directory.
 class Command {
   public:
     explicit Command(std::filesystem::path program);
+
+    // Adds an argument after the program's own path.
+    Command& arg(std::string argument);
+    // Sets a variable of the program's environment, over the inherited value;
+    // the last value given for a name counts.
+    Command& env(std::string name, std::string value);
+    // Starts the program in that folder.
+    Command& current_dir(std::filesystem::path folder);
+
     const std::filesystem::path& program() const { return program_; }
+    const std::vector<std::string>& arguments() const { return arguments_; }
+    const std::vector<std::pair<std::string, std::string>>& environment() const {
+        return environment_;
+    }
+    const std::optional<std::filesystem::path>& working_directory() const {
+        return working_directory_;
+    }
 
   private:
     std::filesystem::path program_;
+    std::vector<std::string> arguments_;
+    std::vector<std::pair<std::string, std::string>> environment_;
+    std::optional<std::filesystem::path> working_directory_;
 };
 
 struct Spawned {

@@ -93,5 +93,8 @@ int run_child(std::string_view behaviour) {
     if (name == "sleep") {
         return sleep_after_ready();
     }
+    if (auto status = run_command_child(name, arguments)) {
+        return *status;
+    }
     return run_platform_child(name, arguments);
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,18 @@ bool write_all(ChildStream stream, std::string_view bytes);
 // Waits until the reader has taken everything out of the stream's pipe, so
 // that the next write arrives in a read of its own; false if it could not.
 bool wait_until_drained(ChildStream stream);
+
+// The arguments the child was started with, after its own path.
+void set_child_arguments(std::vector<std::string> arguments);
+
+// The arguments of main, after the program's own path, in UTF-8. Each
+// platform's files give it.
+std::vector<std::string> arguments_of_main(int argc, char** argv);
+
+// Runs a behaviour of the tests of a command's settings; nothing for a name
+// that is not one (command_children.cpp).
+std::optional<int> run_command_child(const std::string& name,
+                                     const std::vector<std::string>& arguments);
 
 // Runs a behaviour that only this platform has; 125 for a name it does not know.
 int run_platform_child(const std::string& name, const std::vector<std::string>& arguments);

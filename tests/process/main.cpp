@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
     if (const char* behaviour = std::getenv(child_variable)) {
+        set_child_arguments(arguments_of_main(argc, argv));
         return run_child(behaviour);
     }
     set_up_like_the_shell();

@@ -157,3 +157,7 @@ int run_platform_child(const std::string& name, const std::vector<std::string>& 
     }
     return 125;
 }
+
+std::vector<std::string> arguments_of_main(int argc, char** argv) {
+    return {argv + 1, argv + argc};
+}

@@ -190,3 +190,16 @@ int run_platform_child(const std::string& name, const std::vector<std::string>& 
     }
     return 125;
 }
+
+// The C runtime gives main its arguments in the ANSI code page: the wide
+// command line has them all.
+std::vector<std::string> arguments_of_main(int, char**) {
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) {
+        arguments.push_back(process::windows::to_utf8(wide[i]));
+    }
+    ::LocalFree(wide);
+    return arguments;
+}

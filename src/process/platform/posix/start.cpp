@@ -2,8 +2,12 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "child_state.h"
 #include "pipe.h"
@@ -28,6 +32,12 @@ class FileActions {
         if (status_ == 0) {
             ::posix_spawn_file_actions_destroy(&actions_);
         }
+    }
+
+    // The child starts in that folder; a folder it cannot enter fails the start.
+    int change_directory(const std::filesystem::path& folder) {
+        return status_ != 0 ? status_
+                            : ::posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str());
     }
 
     int place(int input, int output, int error) {
@@ -115,11 +125,43 @@ std::expected<Pipes, Error> make_pipes() {
     return Pipes{std::move(*input), std::move(*output), std::move(*error)};
 }
 
+// The inherited environment, with the command's variables set over it.
+std::vector<std::string> environment_of(const Command& command) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view text = *entry;
+        auto name = text.substr(0, text.find('='));
+        bool replaced = std::ranges::any_of(
+            command.environment(), [name](const auto& variable) { return variable.first == name; });
+        if (!replaced) {
+            entries.emplace_back(text);
+        }
+    }
+    for (const auto& [name, value] : command.environment()) {
+        entries.push_back(name + "=" + value);
+    }
+    return entries;
+}
+
+// Pointers to the strings, ending with a null one, as exec takes them.
+std::vector<char*> pointers_to(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (auto& text : strings) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // A program that cannot be executed is reported here, with the reason exec
 // gave, not as a child that exits with 127.
-std::expected<pid_t, Error> spawn_process(const std::filesystem::path& program,
-                                          const Pipes& pipes) {
+std::expected<pid_t, Error> spawn_process(const Command& command, const Pipes& pipes) {
     FileActions actions;
+    if (command.working_directory()) {
+        if (int failure = actions.change_directory(*command.working_directory())) {
+            return std::unexpected(Error{"preparing the start: " + describe(failure)});
+        }
+    }
     if (int failure = actions.place(pipes.input.read.get(), pipes.output.write.get(),
                                     pipes.error.write.get())) {
         return std::unexpected(Error{"preparing the start: " + describe(failure)});
@@ -128,12 +170,21 @@ std::expected<pid_t, Error> spawn_process(const std::filesystem::path& program,
     if (int failure = attributes.reset_signals()) {
         return std::unexpected(Error{"preparing the start: " + describe(failure)});
     }
-    // No arguments: only the program's own path, as argument zero.
-    std::string path = program.string();
-    char* arguments[] = {path.data(), nullptr};
+    // The program's own path is argument zero.
+    std::vector<std::string> arguments{command.program().string()};
+    arguments.insert(arguments.end(), command.arguments().begin(), command.arguments().end());
+    auto argument_pointers = pointers_to(arguments);
+    char** environment = environ;
+    std::vector<std::string> variables;
+    std::vector<char*> variable_pointers;
+    if (!command.environment().empty()) {
+        variables = environment_of(command);
+        variable_pointers = pointers_to(variables);
+        environment = variable_pointers.data();
+    }
     pid_t pid = -1;
-    if (int failure = ::posix_spawn(&pid, path.c_str(), actions.get(), attributes.get(), arguments,
-                                    environ)) {
+    if (int failure = ::posix_spawn(&pid, arguments.front().c_str(), actions.get(),
+                                    attributes.get(), argument_pointers.data(), environment)) {
         return std::unexpected(Error{describe(failure)});
     }
     return pid;
@@ -146,7 +197,7 @@ std::expected<Started, Error> start(const Command& command) {
     if (!pipes) {
         return std::unexpected(pipes.error());
     }
-    auto pid = spawn_process(command.program(), *pipes);
+    auto pid = spawn_process(command, *pipes);
     if (!pid) {
         return std::unexpected(pid.error());
     }

@@ -1,9 +1,13 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
+#include <cwchar>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "child_state.h"
 #include "pipe.h"
@@ -91,9 +95,64 @@ class InheritedHandles {
     DWORD failure_ = 0;
 };
 
+// One argument as the C runtime's parser reads it back: quoted when it is
+// empty or holds a space, a tab or a quote; a run of backslashes doubled
+// before a quote, and before the closing quote.
+std::wstring quote_argument(std::wstring_view argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring_view::npos) {
+        return std::wstring{argument};
+    }
+    std::wstring result = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        result.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        result.push_back(c);
+    }
+    result.append(2 * backslashes, L'\\');
+    result.push_back(L'"');
+    return result;
+}
+
+// The inherited environment with the command's variables set over it, as the
+// block CreateProcessW takes: "name=value" strings, each ended by a null
+// character, then one more. Names compare without regard to case.
+std::wstring environment_block(const Command& command) {
+    std::vector<std::pair<std::wstring, std::wstring>> overrides;
+    for (const auto& [name, value] : command.environment()) {
+        overrides.emplace_back(windows::to_wide(name), windows::to_wide(value));
+    }
+    std::wstring block;
+    if (wchar_t* inherited = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = inherited; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+            std::wstring_view text = entry;
+            // Entries such as "=C:=C:\\" name a drive's folder; their name starts after the '='.
+            auto name = text.substr(0, text.find(L'=', 1));
+            bool replaced = std::ranges::any_of(overrides, [name](const auto& variable) {
+                return ::CompareStringOrdinal(
+                           name.data(), static_cast<int>(name.size()), variable.first.data(),
+                           static_cast<int>(variable.first.size()), TRUE) == CSTR_EQUAL;
+            });
+            if (!replaced) {
+                block.append(text).push_back(L'\0');
+            }
+        }
+        ::FreeEnvironmentStringsW(inherited);
+    }
+    for (const auto& [name, value] : overrides) {
+        block.append(name).append(L"=").append(value).push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
 // A program that cannot be started (missing, a folder, not a program) is
 // reported here, with the system's description.
-std::expected<PROCESS_INFORMATION, Error> create_process(const std::filesystem::path& program,
+std::expected<PROCESS_INFORMATION, Error> create_process(const Command& command,
                                                          const Pipes& pipes) {
     InheritedHandles inherited(
         {pipes.input.read.get(), pipes.output.write.get(), pipes.error.write.get()});
@@ -109,13 +168,27 @@ std::expected<PROCESS_INFORMATION, Error> create_process(const std::filesystem::
     startup.lpAttributeList = inherited.get();
 
     // The program is named exactly, so the system searches no folder and adds
-    // no extension; the command line holds no arguments, only the program's
-    // own path, quoted, as the first one.
-    const std::wstring application = program.native();
+    // no extension; the command line holds the program's own path, quoted,
+    // as the first argument, then the command's arguments.
+    const std::wstring application = command.program().native();
     std::wstring command_line = L"\"" + application + L"\"";
+    for (const auto& argument : command.arguments()) {
+        command_line += L" " + quote_argument(windows::to_wide(argument));
+    }
+    std::wstring environment;
+    if (!command.environment().empty()) {
+        environment = environment_block(command);
+    }
+    std::wstring folder;
+    if (command.working_directory()) {
+        folder = command.working_directory()->native();
+    }
     PROCESS_INFORMATION created{};
     if (!::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                          creation_flags, nullptr, nullptr, &startup.StartupInfo, &created)) {
+                          creation_flags | CREATE_UNICODE_ENVIRONMENT,
+                          environment.empty() ? nullptr : environment.data(),
+                          folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo,
+                          &created)) {
         return std::unexpected(Error{describe(::GetLastError())});
     }
     ::CloseHandle(created.hThread);
@@ -129,7 +202,7 @@ std::expected<Started, Error> start(const Command& command) {
     if (!pipes) {
         return std::unexpected(pipes.error());
     }
-    auto created = create_process(command.program(), *pipes);
+    auto created = create_process(command, *pipes);
     if (!created) {
         return std::unexpected(created.error());
     }
