@@ -136,10 +136,9 @@ int empty_write() {
     return write_all_to(output, "after the empty write\n") ? 0 : 3;
 }
 
-// Stands in for the application a file type opens with: records the file it
-// was given (its first argument) in `mark`, then stays until `release`
-// exists, so that the test sees whether the open waited for it. It removes
-// `release` as it goes, so the test knows it has gone.
+// Stands in for the application a file type opens with: records its process
+// id and the file it was given (its first argument) in `mark`, then stays
+// until `release` exists, so that the test sees whether the open waited for it.
 int record(const std::filesystem::path& mark, const std::filesystem::path& release) {
     int count = 0;
     wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
@@ -150,14 +149,12 @@ int record(const std::filesystem::path& mark, const std::filesystem::path& relea
     ::LocalFree(arguments);
     std::filesystem::path part = mark;
     part += ".part";
-    std::ofstream(part, std::ios::binary) << file;
+    std::ofstream(part, std::ios::binary) << ::GetCurrentProcessId() << "\n" << file;
     std::filesystem::rename(part, mark);
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!std::filesystem::exists(release) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
     }
-    std::error_code ignored;
-    std::filesystem::remove(release, ignored);
     return 0;
 }
 

@@ -7,10 +7,13 @@
 #include <windows.h>
 
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -104,10 +107,27 @@ class RecorderFileType {
     }
 };
 
-// Waits, with a bound, until the file exists or, when `present` is false, until it does not.
-bool becomes_within(const fs::path& file, bool present, std::chrono::seconds bound) {
+// Opens the file as the shell started from the desktop does, with no
+// standard handles. Under Wine, what the open starts (the application, and
+// the desktop process if none runs yet) would otherwise get this test's
+// output streams and keep the test runner waiting for them to close.
+std::expected<void, process::Error> open_without_standard_handles(std::string_view file) {
+    const DWORD kinds[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    HANDLE saved[std::size(kinds)];
+    for (std::size_t i = 0; i < std::size(kinds); ++i) {
+        saved[i] = ::GetStdHandle(kinds[i]);
+        ::SetStdHandle(kinds[i], nullptr);
+    }
+    auto opened = process::open_default(file);
+    for (std::size_t i = 0; i < std::size(kinds); ++i) {
+        ::SetStdHandle(kinds[i], saved[i]);
+    }
+    return opened;
+}
+
+bool appears_within(const fs::path& file, std::chrono::seconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (fs::exists(file) != present) {
+    while (!fs::exists(file)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
@@ -134,22 +154,30 @@ TEST(OpenDefault, HandsTheFileToTheApplicationOfItsTypeWithoutWaitingForIt) {
     const std::string document_text(utf8.begin(), utf8.end());
 
     set_child_variable("record " + mark.string() + " " + release.string());
-    const auto opened = process::open_default(document_text);
-    const bool recorded = opened && becomes_within(mark, true, std::chrono::seconds(20));
+    const auto opened = open_without_standard_handles(document_text);
+    const bool recorded = opened && appears_within(mark, std::chrono::seconds(20));
     set_child_variable(std::nullopt);
-    std::ofstream(release) << "done\n";
-    // The recorder holds this test's output streams (Wine hands them on) until it has gone.
-    EXPECT_TRUE(!recorded || becomes_within(release, false, std::chrono::seconds(20)));
-
     ASSERT_TRUE(opened) << opened.error().message;
     ASSERT_TRUE(recorded) << "the application was not started";
-    EXPECT_EQ(content_of(mark), document_text);
+
+    std::istringstream record(content_of(mark));
+    int recorder = 0;
+    std::string given;
+    record >> recorder;
+    record.ignore(1);
+    std::getline(record, given, '\0');
+    EXPECT_EQ(given, document_text);
+    // Let the recorder go, and see it gone before its folder goes (a process
+    // that cannot be watched any more has gone already).
+    const EndWatch end(recorder);
+    std::ofstream(release) << "done\n";
+    EXPECT_TRUE(!end.valid() || end.ends_within(std::chrono::seconds(20)));
 }
 
 TEST(OpenDefault, AMissingFileIsAnErrorWithTheSystemsDescription) {
     TemporaryFolder folder;
     const fs::path missing = folder.path() / "absent.pdf";
-    const auto opened = process::open_default(missing.string());
+    const auto opened = open_without_standard_handles(missing.string());
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().message, system_message(ERROR_FILE_NOT_FOUND));
 }
