@@ -142,7 +142,8 @@ FamiliesRun with_window(const std::function<Json(Families&)>& body, const std::s
             _exit(0);
         });
     });
-    FamiliesRun result{Json(nullptr), run.stderr_text};
+    FamiliesRun result{Json(nullptr),
+                       run.stderr_text + "(wait status " + std::to_string(run.status) + ")\n"};
     auto mark = run.stderr_text.rfind(result_mark);
     if (mark != std::string::npos) {
         auto start = mark + result_mark.size();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "private_display.h"
+#include "x_facts.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
     }
     PrivateHome home;
     PrivateDisplay display;
+    keep_display_from_resetting();
     return RUN_ALL_TESTS();
 }

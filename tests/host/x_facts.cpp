@@ -2,8 +2,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkx.h>
 
 #include "detail/core.h"
 #include "detail/window_state.h"
@@ -67,4 +69,41 @@ bool x_says_maximized(const host::AppHandle& app) {
     }
     XCloseDisplay(display);
     return both;
+}
+
+bool x_has_tray() {
+    Display* display = XOpenDisplay(nullptr);
+    Atom selection = XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False);
+    bool owned = XGetSelectionOwner(display, selection) != None;
+    XCloseDisplay(display);
+    return owned;
+}
+
+GtkWidget* docked_icon() {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+        if (GTK_IS_PLUG(item->data) && gtk_plug_get_embedded(GTK_PLUG(item->data))) {
+            found = GTK_WIDGET(item->data);
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+std::string docked_tooltip() {
+    GtkWidget* icon = docked_icon();
+    gchar* text = icon != nullptr ? gtk_widget_get_tooltip_text(icon) : nullptr;
+    std::string tooltip = text != nullptr ? text : "";
+    g_free(text);
+    return tooltip;
+}
+
+void keep_display_from_resetting() {
+    // Never closed: the connection lasts as long as the process.
+    Display* display = XOpenDisplay(nullptr);
+    if (display != nullptr) {
+        // The programs the tests start get nothing of it.
+        fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+    }
 }

@@ -3,7 +3,10 @@
 // What the X server itself says of the window "principale" and the pointer,
 // read with Xlib apart from GDK.
 
+#include <gtk/gtk.h>
+
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app.h"
 
@@ -13,3 +16,18 @@ nlohmann::json x_facts(const host::AppHandle& app);
 
 // Whether the window manager has the window maximised, by _NET_WM_STATE.
 bool x_says_maximized(const host::AppHandle& app);
+
+// Whether a notification area owns the system tray selection of screen 0.
+bool x_has_tray();
+
+// GtkStatusIcon's own window, once a notification area has docked it.
+GtkWidget* docked_icon();
+// Its tooltip, empty when it is not docked.
+std::string docked_tooltip();
+
+// Xvfb resets itself whenever its last client leaves, and refuses the
+// clients that come meanwhile: this keeps a client of the calling process's
+// own on the display until the process ends, so that the tests' children,
+// which each connect and leave, never meet a reset. Xlib only: the process
+// stays clear of GTK, which its children start afresh.
+void keep_display_from_resetting();
