@@ -1,0 +1,329 @@
+"""The host's families of operations, called through the bridge from a page
+of the local server: each page runs its calls, reports the answers to the
+server over HTTP, and the test checks them against the X server, GTK's
+desktop programs and the file system."""
+
+import json
+import os
+import posixpath
+import struct
+import subprocess
+import zlib
+
+import pytest
+
+from desktop import wait_for
+from servers import script
+
+# Serves the pages the test leaves in ROOT/pages and notes each report a page
+# posts to /report/NAME in ROOT/report-NAME.
+FAMILIES_SERVER = script(r'''
+class Pages(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        name = os.path.basename(self.path.split("?")[0]) or "index.html"
+        try:
+            with open(os.path.join(ROOT, "pages", name), "rb") as f:
+                body = f.read()
+        except OSError:
+            self.send_error(404)
+            return
+        self.send_response(200)
+        self.send_header("Content-Type",
+                         "image/png" if name.endswith(".png") else "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers["Content-Length"]))
+        path = os.path.join(ROOT, "report-" + os.path.basename(self.path))
+        with open(path + ".part", "wb") as f:
+            f.write(body)
+        os.replace(path + ".part", path)
+        self.send_response(204)
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
+threading.Thread(target=server.serve_forever, daemon=True).start()
+announce(f"http://127.0.0.1:{server.server_address[1]}/index.html")
+wait_for_end_of_input()
+''')
+
+# Each page's script: `calls` is a list of [name, async function]; each
+# answer is {"ok": value} or {"error": message}, in a report named REPORT.
+PAGE = """<!doctype html><meta charset=utf-8><title>familles</title>
+<script>
+const hote = window.__hote__;
+const answers = {};
+async function attempt(name, call) {
+    try {
+        answers[name] = {ok: await call()};
+    } catch (failure) {
+        answers[name] = {error: failure.message};
+    }
+}
+async function poll(condition, ms = 10000) {
+    const end = Date.now() + ms;
+    while (!(await condition())) {
+        if (Date.now() > end) return false;
+        await new Promise((done) => setTimeout(done, 50));
+    }
+    return true;
+}
+(async () => {
+%s
+    await fetch("/report/%s", {method: "POST", body: JSON.stringify(answers)});
+})();
+</script>
+"""
+
+
+def run_page(start, layout, name, body, framed=False):
+    """Shows a page of the server running `body`; answers its report. A
+    window that a window manager frames is no longer a child of the root,
+    where the program's windows are looked for: it is not waited for."""
+    pages = layout.root / "pages"
+    pages.mkdir(exist_ok=True)
+    (pages / "index.html").write_text(PAGE % (body, name))
+    layout.place_server(FAMILIES_SERVER)
+    shell = start()
+    window = None if framed else shell.wait_window()
+    report = layout.root / f"report-{name}"
+    wait_for(report.exists, 60, f"the page's report {name!r}")
+    return shell, window, json.loads(report.read_text())
+
+
+def ok(value):
+    return {"ok": value}
+
+
+def physical_size(width, height):
+    return {"type": "Physical", "width": width, "height": height}
+
+
+def physical_position(x, y):
+    return {"type": "Physical", "x": x, "y": y}
+
+
+def test_app_answers_the_application_s_name_version_and_identifier(start, layout):
+    _, _, answers = run_page(start, layout, "app", """
+    for (const name of ["getName", "getVersion", "getIdentifier", "getHostVersion",
+                        "getBundleType", "supportsMultipleWindows"]) {
+        await attempt(name, () => hote.app[name]());
+    }
+""")
+    assert answers == {
+        "getName": ok("TAVRO"),
+        "getVersion": ok("1.6.98"),
+        "getIdentifier": ok("org.tavro.coquille"),
+        "getHostVersion": ok("1.0.0"),
+        "getBundleType": ok(None),
+        "supportsMultipleWindows": ok(True),
+    }
+
+
+def test_window_and_webview_answer_what_the_x_server_sees(start, layout, xserver):
+    _, window, answers = run_page(start, layout, "window", """
+    const current = hote.window.getCurrentWindow();
+    for (const name of ["title", "innerSize", "innerPosition", "outerSize", "scaleFactor",
+                        "isVisible", "isMaximized", "isMinimized", "isFullscreen",
+                        "isDecorated", "isResizable", "theme", "activityName"]) {
+        await attempt(name, () => current[name]());
+    }
+    await attempt("windows", async () => (await hote.window.getAllWindows()).map((w) => w.label));
+    await attempt("monitors", () => hote.window.availableMonitors());
+    await attempt("webviewSize", () => hote.webview.getCurrentWebview().size());
+    await attempt("webviewPosition", () => hote.webview.getCurrentWebview().position());
+    await attempt("both", async () => {
+        const both = hote.webviewWindow.getCurrentWebviewWindow();
+        return [await both.title(), await both.size()];
+    });
+""")
+    geometry = xserver.geometry(window)
+    assert (geometry["width"], geometry["height"]) == (1280, 800)
+    expected = {
+        "title": ok("TAVRO"),
+        "innerSize": ok(physical_size(1280, 800)),
+        "innerPosition": ok(physical_position(geometry["x"], geometry["y"])),
+        "outerSize": ok(physical_size(1280, 800)),
+        "scaleFactor": ok(1),
+        "isVisible": ok(True),
+        "isMaximized": ok(False),
+        "isMinimized": ok(False),
+        "isFullscreen": ok(False),
+        "isDecorated": ok(True),
+        "isResizable": ok(True),
+        "theme": ok("light"),
+        "activityName": {"error": "activity_name is only available on Android"},
+        "windows": ok(["principale"]),
+        "webviewSize": ok(physical_size(1280, 800)),
+        "webviewPosition": ok(physical_position(0, 0)),
+        "both": ok(["TAVRO", physical_size(1280, 800)]),
+    }
+    for name, answer in expected.items():
+        assert answers[name] == answer, name
+    (monitor,) = answers["monitors"]["ok"]
+    assert (monitor["size"], monitor["position"], monitor["scaleFactor"]) == (
+        physical_size(1920, 1080), physical_position(0, 0), 1)
+
+
+def test_toggle_maximize_maximises_under_a_window_manager(start, layout, xserver):
+    manager = subprocess.Popen(["openbox", "--sm-disable"],
+                               env={**os.environ, "DISPLAY": xserver.name},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        _, _, answers = run_page(start, layout, "maximize", """
+    const current = hote.window.getCurrentWindow();
+    // openbox frames the window soon after it maps.
+    await poll(async () => (await current.outerSize()).height > (await current.innerSize()).height);
+    await attempt("before", () => current.isMaximized());
+    await attempt("toggle", () => current.toggleMaximize());
+    await attempt("after", () => poll(() => current.isMaximized()));
+    await attempt("size", () => current.innerSize());
+""", framed=True)
+        (window,) = xserver.run_tool("xdotool", "search", "--onlyvisible", "--name", "^TAVRO$").split()
+        state = xserver.properties(window, "_NET_WM_STATE")
+    finally:
+        manager.terminate()
+        manager.wait(timeout=10)
+    assert answers["before"] == ok(False)
+    assert answers["toggle"] == ok(None)
+    assert answers["after"] == ok(True)
+    assert "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
+    assert answers["size"]["ok"]["width"] == 1920
+
+
+def test_path_agrees_with_the_platform(start, layout):
+    _, _, answers = run_page(start, layout, "path", """
+    await attempt("join", () => hote.path.join("a", "b/", "../c", "/d", "e"));
+    await attempt("join relative", () => hote.path.join("a", "b", "c.txt"));
+    await attempt("normalize", () => hote.path.normalize("/a/./b/../c//d/"));
+    await attempt("dirname", () => hote.path.dirname("/a/b/c.txt"));
+    await attempt("basename", () => hote.path.basename("/a/b/c.txt", ".txt"));
+    await attempt("extname", () => hote.path.extname("/a/b/c.tar.gz"));
+    await attempt("isAbsolute", () => hote.path.isAbsolute("a/b"));
+    await attempt("resolve", () => hote.path.resolve("x", "../y"));
+    for (const directory of ["home", "data", "config", "cache", "appData", "appConfig",
+                             "appCache", "resource", "temp"]) {
+        await attempt(directory, () => hote.path.resolveDirectory(directory));
+    }
+    await attempt("appData file", () => hote.path.resolveDirectory("appData", "notes/a.txt"));
+    await attempt("escape", () => hote.path.resolveDirectory("appData", "../../etc"));
+""")
+    identifier = "org.tavro.coquille"
+    env = layout.env
+    expected = {
+        "join": ok(posixpath.join("a", "b/", "../c", "/d", "e")),
+        "join relative": ok(posixpath.join("a", "b", "c.txt")),
+        "normalize": ok(posixpath.normpath("/a/./b/../c//d/")),
+        "dirname": ok(posixpath.dirname("/a/b/c.txt")),
+        "basename": ok("c"),
+        "extname": ok("gz"),
+        "isAbsolute": ok(False),
+        # The program runs in its own folder.
+        "resolve": ok(posixpath.normpath(posixpath.join(str(layout.folder), "x", "../y"))),
+        "home": ok(env["HOME"]),
+        "data": ok(env["XDG_DATA_HOME"]),
+        "config": ok(env["XDG_CONFIG_HOME"]),
+        "cache": ok(env["XDG_CACHE_HOME"]),
+        "appData": ok(posixpath.join(env["XDG_DATA_HOME"], identifier)),
+        "appConfig": ok(posixpath.join(env["XDG_CONFIG_HOME"], identifier)),
+        "appCache": ok(posixpath.join(env["XDG_CACHE_HOME"], identifier)),
+        "resource": ok(str(layout.folder)),
+        "temp": ok("/tmp"),
+        "appData file": ok(posixpath.join(env["XDG_DATA_HOME"], identifier, "notes/a.txt")),
+        "escape": {"error": "the path \"../../etc\" leads out of the appData directory"},
+    }
+    assert answers == expected
+
+
+def png(width, height, rgba):
+    """A PNG file of the pixels, written out by hand."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    rows = b"".join(b"\0" + bytes(rgba[y * width * 4:(y + 1) * width * 4]) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def test_images_round_trip_their_pixels(start, layout):
+    pixels = [(i * 37) % 256 for i in range(4 * 3 * 4)]
+    (layout.root / "pages").mkdir()
+    (layout.root / "pages" / "carre.png").write_bytes(png(4, 3, pixels))
+    _, _, answers = run_page(start, layout, "image", f"""
+    const pixels = new Uint8Array({json.dumps(pixels)});
+    const made = await hote.image.Image.new(pixels, 4, 3);
+    await attempt("size", () => made.size());
+    await attempt("rgba", async () => Array.from(await made.rgba()));
+    const bytes = await (await fetch("/carre.png")).arrayBuffer();
+    const decoded = await hote.image.Image.fromBytes(bytes);
+    await attempt("png rgba", async () => Array.from(await decoded.rgba()));
+    await attempt("close", () => made.close());
+    await attempt("after close", () => made.size());
+""")
+    assert answers["size"] == ok({"width": 4, "height": 3})
+    assert answers["rgba"] == ok(pixels)
+    assert answers["png rgba"] == ok(pixels)
+    assert answers["close"] == ok(None)
+    assert answers["after close"]["error"].startswith("there is no resource with id ")
+
+
+def test_a_menu_is_built_read_back_and_shown_above_the_page(start, layout):
+    _, _, answers = run_page(start, layout, "menu", """
+    const {Menu, Submenu, MenuItem, CheckMenuItem, PredefinedMenuItem} = hote.menu;
+    const file = await Submenu.new({text: "Fichier", items: [
+        {id: "ouvrir", text: "Ouvrir", accelerator: "CmdOrCtrl+O"},
+        await CheckMenuItem.new({id: "auto", text: "Auto", checked: true}),
+        await PredefinedMenuItem.new({item: "Separator"}),
+        await PredefinedMenuItem.new({item: "Quit", text: "Quitter"}),
+    ]});
+    const bar = await Menu.new({items: [file]});
+    await attempt("items", async () => (await file.items()).map((item) => item.constructor.name));
+    await attempt("texts", async () => Promise.all(
+        (await file.items()).filter((item) => item.text).map((item) => item.text())));
+    await attempt("get", async () => (await bar.get("auto")).isChecked());
+    await attempt("set", () => bar.setAsWindowMenu());
+    await attempt("moved", () => poll(async () =>
+        (await hote.webview.getCurrentWebview().position()).y > 0));
+    await attempt("macOS", () => file.setAsHelpMenuForNSApp());
+""")
+    assert answers == {
+        "items": ok(["MenuItem", "CheckMenuItem", "PredefinedMenuItem", "PredefinedMenuItem"]),
+        "texts": ok(["Ouvrir", "Auto", "", "Quitter"]),
+        "get": ok(True),
+        "set": ok(None),
+        "moved": ok(True),
+        "macOS": {"error": "set_as_help_menu_for_nsapp is only available on macOS"},
+    }
+
+
+def test_an_emitted_event_reaches_the_listeners_of_its_target(start, layout):
+    _, _, answers = run_page(start, layout, "event", """
+    const heard = [];
+    await hote.event.listen("ping", (message) => heard.push(message.payload));
+    await hote.event.emit("ping", {n: 1});
+    await hote.event.emitTo("principale", "ping", 2);
+    await hote.event.emitTo("ailleurs", "ping", 3);
+    await attempt("heard", async () => {
+        await poll(() => heard.length >= 2, 5000);
+        await new Promise((done) => setTimeout(done, 300));
+        return heard;
+    });
+    await attempt("bad name", () => hote.event.emit("a b"));
+""")
+    assert answers["heard"] == ok([{"n": 1}, 2])
+    assert answers["bad name"] == {
+        "error": "the event name \"a b\" must be letters, digits and - / : _ only, and not empty"}
+
+
+def test_a_tray_icon_needs_a_notification_area(start, layout, xserver):
+    _, _, answers = run_page(start, layout, "tray", """
+    await attempt("without", () => hote.tray.TrayIcon.new({tooltip: "TAVRO"}));
+""")
+    assert answers["without"] == {
+        "error": "the desktop has no notification area (nothing owns _NET_SYSTEM_TRAY_S0)"}
