@@ -1,5 +1,8 @@
 #include "shell.h"
 
+#include "family.h"
+#include "shell_scripts.h"
+
 namespace process {
 namespace {
 
@@ -11,6 +14,10 @@ class ShellPlugin final : public host::Plugin {
         app.store().place<Shell>();
         return {};
     }
+
+    std::optional<host::CommandFamily> commands() override { return shell_family(); }
+
+    std::string_view page_script() const override { return link_routing_script(); }
 };
 
 }  // namespace

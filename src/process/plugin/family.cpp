@@ -1,0 +1,378 @@
+#include "family.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "open.h"
+#include "process.h"
+
+namespace process {
+
+namespace {
+
+using Json = nlohmann::json;
+template <class T>
+using Result = std::expected<T, std::string>;
+
+// Arguments.
+
+std::string must_be(std::string_view name, std::string_view what) {
+    return "the argument \"" + std::string{name} + "\" must be " + std::string{what};
+}
+
+const Json* member(const Json& args, std::string_view name) {
+    if (!args.is_object()) {
+        return nullptr;
+    }
+    auto found = args.find(name);
+    return found == args.end() || found->is_null() ? nullptr : &*found;
+}
+
+Result<std::string> string_arg(const Json& args, std::string_view name) {
+    const Json* value = member(args, name);
+    if (value == nullptr || !value->is_string()) {
+        return std::unexpected(must_be(name, "a string"));
+    }
+    return value->get<std::string>();
+}
+
+// A whole number from 0 to 2^53, which a page's numbers hold exactly.
+Result<std::uint64_t> id_arg(const Json& args, std::string_view name) {
+    const Json* value = member(args, name);
+    if (value == nullptr || !value->is_number_integer() || value->get<std::int64_t>() < 0 ||
+        value->get<std::uint64_t>() > (std::uint64_t{1} << 53)) {
+        return std::unexpected(must_be(name, "a whole number"));
+    }
+    return value->get<std::uint64_t>();
+}
+
+// The program, its arguments and its options {cwd, env}.
+Result<Command> command_arg(const Json& args) {
+    auto program = string_arg(args, "program");
+    if (!program) {
+        return std::unexpected(program.error());
+    }
+    Command command{std::filesystem::path{*program}};
+    if (const Json* list = member(args, "args")) {
+        if (!list->is_array()) {
+            return std::unexpected(must_be("args", "a list of strings"));
+        }
+        for (const auto& argument : *list) {
+            if (!argument.is_string()) {
+                return std::unexpected(must_be("args", "a list of strings"));
+            }
+            command.arg(argument.get<std::string>());
+        }
+    }
+    const Json* options = member(args, "options");
+    if (options == nullptr) {
+        return command;
+    }
+    if (!options->is_object()) {
+        return std::unexpected(must_be("options", "an object"));
+    }
+    if (const Json* folder = member(*options, "cwd")) {
+        if (!folder->is_string()) {
+            return std::unexpected(must_be("options.cwd", "a string"));
+        }
+        command.current_dir(std::filesystem::path{folder->get<std::string>()});
+    }
+    if (const Json* variables = member(*options, "env")) {
+        if (!variables->is_object()) {
+            return std::unexpected(must_be("options.env", "an object of strings"));
+        }
+        for (const auto& [name, value] : variables->items()) {
+            if (!value.is_string() || name.empty() || name.find('=') != std::string::npos) {
+                return std::unexpected(must_be("options.env", "an object of strings"));
+            }
+            command.env(name, value.get<std::string>());
+        }
+    }
+    return command;
+}
+
+// Text, or a list of bytes.
+Result<std::string> data_arg(const Json& args) {
+    const Json* data = member(args, "data");
+    if (data != nullptr && data->is_string()) {
+        return data->get<std::string>();
+    }
+    std::string bytes;
+    if (data != nullptr && data->is_array()) {
+        for (const auto& byte : *data) {
+            if (!byte.is_number_integer() || byte.get<std::int64_t>() < 0 ||
+                byte.get<std::int64_t>() > 255) {
+                return std::unexpected(must_be("data", "a string or a list of bytes"));
+            }
+            bytes.push_back(static_cast<char>(byte.get<std::uint64_t>()));
+        }
+        return bytes;
+    }
+    return std::unexpected(must_be("data", "a string or a list of bytes"));
+}
+
+// The children the family started and that have not ended, by process id.
+
+struct Running {
+    Running(Child started, std::optional<Input> its_input)
+        : child{std::move(started)}, input{std::move(its_input)} {}
+
+    Child child;                 // taken out of the table to kill the program
+    std::optional<Input> input;  // written on a worker, one write at a time
+    std::mutex writing;
+};
+
+class Children {
+  public:
+    void add(int pid, std::shared_ptr<Running> running) {
+        std::lock_guard lock{mutex_};
+        children_[pid] = std::move(running);
+    }
+    std::shared_ptr<Running> find(int pid) const {
+        std::lock_guard lock{mutex_};
+        auto found = children_.find(pid);
+        return found == children_.end() ? nullptr : found->second;
+    }
+    // Takes the child out, unless another one has taken its place since.
+    std::shared_ptr<Running> take(int pid, const Running* only = nullptr) {
+        std::lock_guard lock{mutex_};
+        auto found = children_.find(pid);
+        if (found == children_.end() || (only != nullptr && found->second.get() != only)) {
+            return nullptr;
+        }
+        auto running = std::move(found->second);
+        children_.erase(found);
+        return running;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::map<int, std::shared_ptr<Running>> children_;
+};
+
+std::string no_child(std::int64_t pid) {
+    return "no program with the process id " + std::to_string(pid) +
+           " was started by the shell family, or it has ended";
+}
+
+Result<std::shared_ptr<Running>> running_arg(const Children& children, const Json& args) {
+    auto pid = id_arg(args, "pid");
+    if (!pid) {
+        return std::unexpected(pid.error());
+    }
+    auto running = *pid <= INT32_MAX ? children.find(static_cast<int>(*pid)) : nullptr;
+    if (!running) {
+        return std::unexpected(no_child(static_cast<std::int64_t>(*pid)));
+    }
+    return running;
+}
+
+// A line without its terminator.
+std::string text_of(std::string line) {
+    if (line.ends_with('\n')) {
+        line.pop_back();
+        if (line.ends_with('\r')) {
+            line.pop_back();
+        }
+    }
+    return line;
+}
+
+Json termination(const Terminated& end) {
+    return Json{{"code", end.code ? Json(*end.code) : Json()},
+                {"signal", end.signal ? Json(*end.signal) : Json()}};
+}
+
+// Operations.
+
+void execute(host::Invocation invocation, host::Reply reply) {
+    auto command = command_arg(invocation.args);
+    if (!command) {
+        std::move(reply).reject(command.error());
+        return;
+    }
+    auto spawned = spawn(*command);
+    if (!spawned) {
+        std::move(reply).reject(spawned.error().message);
+        return;
+    }
+    // Its standard input ends at once: nothing is written to it.
+    (void)spawned->child.take_input();
+    invocation.app.runtime().spawn(
+        [spawned = std::move(*spawned), reply = std::move(reply)]() mutable {
+            std::string output;
+            std::string error;
+            std::optional<std::string> failure;
+            bool too_much = false;
+            while (auto event = spawned.events.recv()) {
+                if (auto* out = std::get_if<StdoutLine>(&*event)) {
+                    output += out->bytes;
+                } else if (auto* err = std::get_if<StderrLine>(&*event)) {
+                    error += err->bytes;
+                } else if (auto* failed = std::get_if<Failure>(&*event)) {
+                    failure = failed->description;
+                } else if (auto* end = std::get_if<Terminated>(&*event)) {
+                    if (too_much) {
+                        std::move(reply).reject("the program wrote more than " +
+                                                std::to_string(max_collected_bytes) + " bytes");
+                    } else if (failure) {
+                        std::move(reply).reject(*failure);
+                    } else {
+                        auto result = termination(*end);
+                        result["stdout"] = std::move(output);
+                        result["stderr"] = std::move(error);
+                        std::move(reply).resolve(std::move(result));
+                    }
+                    return;
+                }
+                if (!too_much && output.size() + error.size() > max_collected_bytes) {
+                    too_much = true;
+                    output.clear();
+                    error.clear();
+                    (void)std::move(spawned.child).kill();
+                }
+            }
+        });
+}
+
+void spawn_child(const std::shared_ptr<Children>& children, host::Invocation invocation,
+                 host::Reply reply) {
+    auto command = command_arg(invocation.args);
+    auto callback_id = id_arg(invocation.args, "on_event");
+    if (!command || !callback_id) {
+        std::move(reply).reject(!command ? command.error() : callback_id.error());
+        return;
+    }
+    auto spawned = spawn(*command);
+    if (!spawned) {
+        std::move(reply).reject(spawned.error().message);
+        return;
+    }
+    const int pid = spawned->child.pid();
+    auto input = spawned->child.take_input();
+    auto running = std::make_shared<Running>(std::move(spawned->child), std::move(input));
+    children->add(pid, running);
+    // The page's callback gets each event; once the page has gone the events
+    // are still read to their end, so that the child never waits on a full pipe.
+    auto on_event = invocation.callback(*callback_id);
+    invocation.app.runtime().spawn([children, pid, weak = std::weak_ptr<Running>{running},
+                                    events = std::move(spawned->events), on_event]() mutable {
+        while (auto event = events.recv()) {
+            if (auto* out = std::get_if<StdoutLine>(&*event)) {
+                on_event.send(Json{{"event", "stdout"}, {"data", text_of(std::move(out->bytes))}});
+            } else if (auto* err = std::get_if<StderrLine>(&*event)) {
+                on_event.send(Json{{"event", "stderr"}, {"data", text_of(std::move(err->bytes))}});
+            } else if (auto* failed = std::get_if<Failure>(&*event)) {
+                on_event.send(Json{{"event", "error"}, {"data", failed->description}});
+            } else if (auto* end = std::get_if<Terminated>(&*event)) {
+                if (auto mine = weak.lock()) {
+                    children->take(pid, mine.get());
+                }
+                auto message = termination(*end);
+                message["event"] = "terminated";
+                on_event.send(std::move(message));
+            }
+        }
+    });
+    std::move(reply).resolve(pid);
+}
+
+void kill_child(const std::shared_ptr<Children>& children, const host::Invocation& invocation,
+                host::Reply reply) {
+    auto pid = id_arg(invocation.args, "pid");
+    if (!pid) {
+        std::move(reply).reject(pid.error());
+        return;
+    }
+    auto running = *pid <= INT32_MAX ? children->take(static_cast<int>(*pid)) : nullptr;
+    if (!running) {
+        std::move(reply).reject(no_child(static_cast<std::int64_t>(*pid)));
+        return;
+    }
+    if (auto killed = std::move(running->child).kill(); !killed) {
+        std::move(reply).reject(killed.error().message);
+        return;
+    }
+    std::move(reply).resolve(nullptr);
+}
+
+// The write may wait for the child to read: it is done off the main thread.
+void write_input(const std::shared_ptr<Children>& children, host::Invocation invocation,
+                 host::Reply reply) {
+    auto running = running_arg(*children, invocation.args);
+    auto data = data_arg(invocation.args);
+    if (!running || !data) {
+        std::move(reply).reject(!running ? running.error() : data.error());
+        return;
+    }
+    invocation.app.runtime().spawn([running = std::move(*running), data = std::move(*data),
+                                    reply = std::move(reply)]() mutable {
+        std::lock_guard lock{running->writing};
+        if (!running->input) {
+            std::move(reply).reject("the program's standard input is closed");
+            return;
+        }
+        if (auto written = running->input->write(data); !written) {
+            std::move(reply).reject(written.error().message);
+            return;
+        }
+        std::move(reply).resolve(nullptr);
+    });
+}
+
+// Handing the address over may wait on the system: it is done off the main thread.
+void open_address(host::Invocation invocation, host::Reply reply) {
+    auto path = string_arg(invocation.args, "path");
+    if (!path) {
+        std::move(reply).reject(path.error());
+        return;
+    }
+    if (!page_may_open(*path)) {
+        std::move(reply).reject("the address \"" + *path + "\" is not one pages may open");
+        return;
+    }
+    invocation.app.runtime().spawn([path = std::move(*path), reply = std::move(reply)]() mutable {
+        if (auto opened = open_default(path); !opened) {
+            std::move(reply).reject(opened.error().message);
+            return;
+        }
+        std::move(reply).resolve(nullptr);
+    });
+}
+
+}  // namespace
+
+bool page_may_open(std::string_view address) {
+    static const std::regex pattern{std::string{open_pattern}, std::regex::ECMAScript};
+    return std::regex_search(address.begin(), address.end(), pattern);
+}
+
+host::CommandFamily shell_family() {
+    auto children = std::make_shared<Children>();
+    host::CommandFamily family{"shell"};
+    family.add("execute", execute)
+        .add("spawn",
+             [children](host::Invocation invocation, host::Reply reply) {
+                 spawn_child(children, std::move(invocation), std::move(reply));
+             })
+        .add("kill",
+             [children](host::Invocation invocation, host::Reply reply) {
+                 kill_child(children, invocation, std::move(reply));
+             })
+        .add("stdin_write",
+             [children](host::Invocation invocation, host::Reply reply) {
+                 write_input(children, std::move(invocation), std::move(reply));
+             })
+        .add("open", open_address);
+    return family;
+}
+
+}  // namespace process
