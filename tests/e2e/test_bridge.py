@@ -1,0 +1,319 @@
+"""The bridge from the server's pages to the host, and the access policy that
+decides every call. The server's pages make the calls and report what they
+got back to the server, which leaves each report in a file for the test."""
+
+import json
+import subprocess
+
+from desktop import wait_for
+from servers import script
+
+# Serves the pages of pages.json (written by the test) on two ports of
+# 127.0.0.1, "{MAIN}", "{SECOND}" and "{ROOT}" in them replaced; records each
+# request in "requests" and each POSTed report in "reports"; then announces
+# the main port's address with the path the test wrote in "first".
+SERVER = script(r'''
+import urllib.parse
+
+with open(os.path.join(ROOT, "pages.json")) as f:
+    PAGES = json.load(f)
+PORTS = {}
+
+class Pages(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        address = urllib.parse.urlsplit(self.path)
+        record("requests", self.headers.get("Host", "") + address.path)
+        page = PAGES.get(address.path)
+        if page is None:
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        for name, value in (("MAIN", PORTS["main"]), ("SECOND", PORTS["second"]),
+                            ("ROOT", json.dumps(ROOT))):
+            page = page.replace("{" + name + "}", str(value))
+        body = page.encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers["Content-Length"]))
+        with open(os.path.join(ROOT, "reports"), "ab") as f:
+            f.write(body.replace(b"\n", b" ") + b"\n")
+        self.send_response(204)
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+for name in ("main", "second"):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    PORTS[name] = server.server_address[1]
+with open(os.path.join(ROOT, "first")) as f:
+    announce(f"http://127.0.0.1:{PORTS['main']}" + f.read().strip())
+wait_for_end_of_input()
+''')
+
+# What every page can use: attempt(name, args) makes one call and says how
+# it went; report(label, value) sends a report to the page's own server.
+HELPERS = """<script>
+async function attempt(name, args) {
+  try {
+    return {ok: await window.__hote__.core.invoke(name, args || {})};
+  } catch (error) {
+    return {error: error.message, type: error.constructor.name};
+  }
+}
+function report(label, value) {
+  return fetch("/report", {method: "POST", mode: "no-cors",
+                           body: JSON.stringify({label, value})});
+}
+</script>"""
+
+
+def page(body, head=""):
+    return ("<!doctype html><html><head><meta charset=utf-8>" + HELPERS + head +
+            "</head><body>" + body + "</body></html>")
+
+
+def refusal(name):
+    return f"Command {name} not allowed by ACL"
+
+
+def carried_out(result, operation):
+    """A granted call that reached its family: an answer, or the family's own
+    "not found" while the family does not have the operation yet."""
+    return "ok" in result or result == {"error": f"Command {operation} not found", "type": "Error"}
+
+
+class Bridge:
+    """The program with the scripted server serving these pages."""
+
+    def __init__(self, start, layout, pages, first):
+        self.layout = layout
+        (layout.root / "pages.json").write_text(json.dumps(pages))
+        (layout.root / "first").write_text(first)
+        layout.place_server(SERVER)
+        self.shell = start()
+        self.window = self.shell.wait_window()
+
+    def reports(self, count, timeout=60):
+        """The first `count` reports, as {label: value}."""
+        path = self.layout.root / "reports"
+
+        def enough():
+            lines = path.read_text().splitlines() if path.exists() else []
+            return lines[:count] if len(lines) >= count else None
+
+        lines = wait_for(enough, timeout, f"{count} reports from the pages")
+        found = {}
+        for line in lines:
+            entry = json.loads(line)
+            found[entry["label"]] = entry["value"]
+        return found
+
+    def requests(self):
+        path = self.layout.root / "requests"
+        return path.read_text().splitlines() if path.exists() else []
+
+
+# The table of calls each page makes, with the arguments that would leave a
+# trace if a call the policy refuses were carried out all the same.
+CALLS = """[
+  ["plugin:window|title", {}],
+  ["plugin:app|version", {}],
+  ["plugin:window|set_title", {"title": "changed"}],
+  ["plugin:window|close", {}],
+  ["plugin:webview|print", {}],
+  ["plugin:shell|execute", {"program": "/usr/bin/touch", "args": [{ROOT} + "/executed"]}],
+  ["plugin:shell|spawn", {"program": "/usr/bin/touch", "args": [{ROOT} + "/spawned"],
+                          "on_event": 1}],
+  ["plugin:shell|kill", {"pid": 1}],
+  ["plugin:shell|stdin_write", {"pid": 1, "data": "x"}],
+  ["plugin:shell|open", {"path": "https://example.com/"}],
+  ["plugin:unknown|thing", {}],
+  ["version", {}]
+]"""
+
+TABLE_PAGE = page("", head="""<script>
+const early = typeof window.__hote__;
+(async () => {
+  const results = {early, groups: Object.keys(window.__hote__).sort(),
+                   shell: Object.keys(window.__hote__.shell).sort(),
+                   handler: typeof (window.webkit && window.webkit.messageHandlers &&
+                                    window.webkit.messageHandlers.hote)};
+  for (const [name, args] of """ + CALLS + """) {
+    results[name] = await attempt(name, args);
+  }
+  await report(location.href, results);
+  if (location.hostname === "127.0.0.1") {
+    location.assign("http://localhost:{MAIN}/");
+  }
+})();
+</script>""")
+
+
+def test_pages_get_the_granted_operations_and_the_exact_refusal_for_the_rest(
+        start, layout):
+    bridge = Bridge(start, layout, {"/a/b": TABLE_PAGE, "/": TABLE_PAGE}, "/a/b?x=1#y")
+    reports = bridge.reports(2)
+    main_port = bridge.requests()[0].split(":")[1].split("/")[0]
+    granted = reports[f"http://127.0.0.1:{main_port}/a/b?x=1#y"]
+    localhost = reports[f"http://localhost:{main_port}/"]
+
+    for results in (granted, localhost):
+        # The bridge object exists before the page's first script, in the
+        # page's world, with the host's handler out of its reach.
+        assert results["early"] == "object"
+        assert {"core", "dpi", "mocks", "shell"} <= set(results["groups"])
+        assert results["shell"] == ["Child", "Command", "EventEmitter", "open"]
+        assert results["handler"] == "undefined"
+        assert results["version"] == {"error": "Command version not found", "type": "Error"}
+
+    # The loopback server's page: path, query and fragment play no part.
+    assert carried_out(granted["plugin:window|title"], "title"), granted
+    assert carried_out(granted["plugin:app|version"], "version"), granted
+    for name in ("plugin:window|set_title", "plugin:window|close", "plugin:webview|print",
+                 "plugin:shell|execute", "plugin:shell|spawn", "plugin:shell|kill",
+                 "plugin:shell|stdin_write", "plugin:shell|open", "plugin:unknown|thing"):
+        assert granted[name] == {"error": refusal(name), "type": "Error"}, name
+
+    # The same server under another name matches no entry.
+    for name, result in localhost.items():
+        if name.startswith("plugin:"):
+            assert result == {"error": refusal(name), "type": "Error"}, name
+
+    for trace in ("executed", "spawned"):
+        assert not (layout.root / trace).exists()
+    assert bridge.shell.windows() == [bridge.window]
+    assert "not allowed" not in bridge.shell.stderr()
+
+
+FRAMES_PAGE = page("""
+<iframe src="/frame?same"></iframe>
+<iframe src="http://localhost:{MAIN}/frame?other-name"></iframe>
+<iframe src="http://127.0.0.1:{SECOND}/frame?other-port"></iframe>
+<iframe sandbox="allow-scripts" src="/frame?sandboxed"></iframe>
+<script>
+attempt("plugin:window|title").then((result) => report("top", {title: result}));
+</script>""")
+
+FRAME_PAGE = page("""<script>
+(async () => {
+  const results = {title: await attempt("plugin:window|title"),
+                   handler: typeof (window.webkit && window.webkit.messageHandlers &&
+                                    window.webkit.messageHandlers.hote)};
+  try {
+    results.parent = typeof parent.document;
+  } catch (error) {
+    results.parent = error.name;
+  }
+  await report(location.search.slice(1), results);
+})();
+</script>""")
+
+
+def test_a_frame_of_another_origin_cannot_borrow_the_grant_of_the_page_around_it(
+        start, layout):
+    bridge = Bridge(start, layout, {"/": FRAMES_PAGE, "/frame": FRAME_PAGE}, "/")
+    reports = bridge.reports(5)
+    assert carried_out(reports["top"]["title"], "title"), reports
+
+    # A frame of the page's own origin shares its page's decision.
+    assert carried_out(reports["same"]["title"], "title"), reports
+    assert reports["same"]["parent"] == "object"
+
+    # Another origin: another name for the server, another port of the
+    # address the policy grants, or the page's own address in a sandbox.
+    for name in ("other-name", "other-port", "sandboxed"):
+        assert reports[name]["title"] == {"error": refusal("plugin:window|title"),
+                                          "type": "Error"}, name
+        assert reports[name]["parent"] == "SecurityError", name
+    for name, results in reports.items():
+        if name != "top":
+            assert results["handler"] == "undefined", name
+
+
+LINKS_PAGE = page("""
+<a id="web" target="_blank" href="/elsewhere">own server</a>
+<a id="secure" target="_blank" href="https://example.com/">secure</a>
+<a id="mail" target="_blank" href="mailto:someone@example.com">mail</a>
+<a id="phone" target="_blank" href="tel:0123456789">phone</a>
+<a id="nested" target="_blank" href="https://example.com/nested"><span id="inner">in</span></a>
+<a id="same-window" href="/elsewhere">same window</a>
+<a id="other-scheme" target="_blank" href="ftp://example.com/">ftp</a>
+<a id="named-target" target="other" href="https://example.com/">named target</a>
+<span id="no-link">no link</span>
+<a id="whole" target="_blank" href="/whole"
+   style="position:fixed;left:0;bottom:0;width:100vw;height:50vh;display:block"></a>
+<script>
+// The page's own listener comes after the routing one: it notes whether the
+// click was cancelled, then cancels it itself, so that the page stays.
+const seen = {};
+document.addEventListener("click", (event) => {
+  seen[event.target.id] = {cancelled: event.defaultPrevented, trusted: event.isTrusted};
+  event.preventDefault();
+  if (event.isTrusted) {
+    report("real click", seen).then(() => report("still here", location.href));
+  }
+});
+window.addEventListener("load", () => {
+  for (const id of ["web", "secure", "mail", "phone", "inner", "same-window", "other-scheme",
+                    "named-target", "no-link"]) {
+    document.getElementById(id).click();
+  }
+  report("clicks", seen);
+});
+</script>""")
+
+SCHEMES = ("http", "https", "mailto", "tel")
+
+
+def install_recorder(layout):
+    """Makes a recorder the default application for web, mail and telephone
+    addresses; gives the file it notes each address in."""
+    notes = layout.root / "opened"
+    recorder = layout.root / "recorder.sh"
+    recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{notes}"\n')
+    recorder.chmod(0o755)
+    applications = layout.data_home / "applications"
+    applications.mkdir(parents=True, exist_ok=True)
+    (applications / "recorder.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Recorder\n"
+        f"Exec={recorder} %u\nNoDisplay=true\n"
+        "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in SCHEMES) + "\n")
+    (layout.config_home / "mimeapps.list").write_text(
+        "[Default Applications]\n" +
+        "".join(f"x-scheme-handler/{s}=recorder.desktop\n" for s in SCHEMES))
+    return notes
+
+
+def test_links_for_a_new_window_neither_navigate_nor_open_and_others_are_left_alone(
+        start, layout, xserver):
+    notes = install_recorder(layout)
+    bridge = Bridge(start, layout, {"/": LINKS_PAGE}, "/")
+    clicks = bridge.reports(1)["clicks"]
+    routed = {"web", "secure", "mail", "phone", "inner"}
+    for id, seen in clicks.items():
+        assert seen["cancelled"] == (id in routed), (id, clicks)
+
+    # A real click, through the X server, on the link that covers the page.
+    geometry = xserver.geometry(bridge.window)
+    xserver.run_tool("xdotool", "mousemove", str(geometry["x"] + geometry["width"] // 2),
+                     str(geometry["y"] + geometry["height"] - 20), "click", "1")
+    reports = bridge.reports(3)
+    assert reports["real click"]["whole"] == {"cancelled": True, "trusted": True}
+    assert reports["still here"].endswith("/")
+
+    # Nothing went elsewhere, and nothing was opened: once the system's own
+    # opener, asked now, has reached the recorder, it has noted that alone.
+    assert [path for path in bridge.requests() if path.endswith(("/elsewhere", "/whole"))] == []
+    subprocess.run(["gio", "open", "tel:0000"], env=dict(layout.env, DISPLAY=xserver.name),
+                   check=True, timeout=20, capture_output=True)
+    wait_for(notes.exists, 20, "the recorder to note the control address")
+    assert notes.read_text().split() == ["tel:0000"]
+    assert bridge.shell.windows() == [bridge.window]
