@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "app.h"
+#include "detail/calling_page.h"
 #include "detail/commands.h"
 #include "detail/core.h"
 #include "detail/relay_script.h"
@@ -54,10 +55,6 @@ void connect(gpointer instance, const char* signal, GCallback callback, const Br
 
 bool on_main_thread() {
     return g_main_context_is_owner(g_main_context_default()) != FALSE;
-}
-
-bool same_origin(const url::Url& a, const url::Url& b) {
-    return a.scheme() == b.scheme() && a.hostname() == b.hostname() && a.port() == b.port();
 }
 
 // Main thread only. Takes over the references to the reply and the context.
@@ -133,16 +130,11 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
         return TRUE;
     }
     Caller caller{window->label, window->label, window->channel.page()};
-    std::optional<url::Url> address;
-    if (message->top_frame && bridge.committed) {
-        if (auto parsed = url::parse(message->address);
-            parsed && same_origin(*parsed, *bridge.committed)) {
-            address = std::move(*parsed);
-        }
-    }
+    auto address = calling_page(message->top_frame ? Frame::top : Frame::other, message->address,
+                                bridge.committed, is_app_page);
     std::optional<CallingPage> page;
     if (address) {
-        page.emplace(is_app_page(*address) ? PageKind::local : PageKind::remote, *address);
+        page.emplace(address->kind, address->address);
     }
     auto state = reply_state(message->name, reply, jsc_value_get_context(value));
     dispatch(
