@@ -1,0 +1,301 @@
+// The bridge with the real engine: pages of the host's own call a family of
+// the test's through the bridge object, under a policy of the test's, and
+// the family calls the pages back. Each test runs the host in a child
+// process, since a running host ends its process; the family writes what
+// it learns on standard error, which the test reads.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "builder.h"
+#include "child_run.h"
+#include "command.h"
+#include "diagnostics.h"
+#include "made_assets.h"
+#include "policy.h"
+#include "private_display.h"
+#include "script_api.h"
+#include "window.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+void say(const std::string& line) {
+    host::write_stderr(line + "\n");
+}
+
+void quit_later() {
+    g_idle_add(
+        [](gpointer) {
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* item = windows; item != nullptr; item = item->next) {
+                gtk_window_close(GTK_WINDOW(item->data));
+            }
+            g_list_free(windows);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
+
+// What pages use to call and to report: the family's "report" says the
+// value on standard error, after "report ", and closes the windows.
+const std::string helpers = R"(<script>
+async function attempt(name, args) {
+  try {
+    return {ok: await window.__hote__.core.invoke(name, args || {})};
+  } catch (error) {
+    return {error: error.message, type: error.constructor.name};
+  }
+}
+</script>)";
+
+std::string page(const std::string& script) {
+    return "<!doctype html><html><head><meta charset=utf-8>" + helpers + "<script>" + script +
+           "</script></head><body></body></html>";
+}
+
+// The test's family, "test". Its operations answer at once, later from
+// another thread, never, by throwing, and by calling the page back.
+struct Kept {
+    std::mutex mutex;
+    std::optional<host::PageCallback> callback;
+    std::vector<std::uint64_t> gone;
+};
+
+host::CommandFamily test_family(const std::shared_ptr<Kept>& kept) {
+    host::CommandFamily family{"test"};
+    family.add("echo", host::immediate([](const host::Invocation& call) { return call.args; }))
+        .add("later",
+             [](host::Invocation call, host::Reply reply) {
+                 call.app.runtime().spawn([reply = std::move(reply)]() mutable {
+                     std::this_thread::sleep_for(std::chrono::milliseconds{20});
+                     std::move(reply).resolve("later");
+                 });
+             })
+        .add("never", [](host::Invocation, host::Reply) {})
+        .add("throws",
+             [](host::Invocation, host::Reply) -> void {
+                 throw std::runtime_error("the arguments were wrong");
+             })
+        .add("subscribe",
+             [](host::Invocation call, host::Reply reply) {
+                 auto callback = call.callback(call.args["callback"].get<std::uint64_t>());
+                 // From a thread of its own, as a child's output would come.
+                 call.app.runtime().spawn([callback] {
+                     for (int value : {1, 2, 3}) {
+                         callback.send(Json{{"value", value}});
+                     }
+                 });
+                 std::move(reply).resolve(nullptr);
+             })
+        .add("keep", host::immediate([kept](const host::Invocation& call) -> Json {
+                 std::lock_guard lock{kept->mutex};
+                 kept->callback = call.callback(1);
+                 return nullptr;
+             }))
+        .add("after", host::immediate([kept](const host::Invocation& call) -> Json {
+                 std::lock_guard lock{kept->mutex};
+                 return Json{{"kept page", kept->callback->page()},
+                             {"this page", call.caller.page},
+                             {"sent", kept->callback->send(1)},
+                             {"gone", kept->gone}};
+             }))
+        .add("report", host::immediate([](const host::Invocation& call) -> Json {
+                 say("report " + call.args.dump());
+                 quit_later();
+                 return nullptr;
+             }))
+        .on_page_gone([kept](const host::Caller& page) {
+            std::lock_guard lock{kept->mutex};
+            kept->gone.push_back(page.page);
+        });
+    return family;
+}
+
+class TestPlugin : public host::Plugin {
+  public:
+    explicit TestPlugin(std::shared_ptr<Kept> kept) : kept_{std::move(kept)} {}
+    std::string_view name() const override { return "test"; }
+    std::expected<void, host::Error> initialise(host::Application&) override { return {}; }
+    std::optional<host::CommandFamily> commands() override { return test_family(kept_); }
+
+  private:
+    std::shared_ptr<Kept> kept_;
+};
+
+// Every operation of "test" (but "refused") and "absent|x" are granted to
+// the local pages of the window "principale"; "report" to every window.
+host::Policy test_policy() {
+    std::vector<std::string> operations = {"echo", "later", "never",  "throws",  "subscribe",
+                                           "keep", "after", "report", "missing", "refused"};
+    host::FamilyPermissions test{"test", {}, {}};
+    for (const auto& operation : operations) {
+        test.permissions.push_back({"allow-" + operation, {operation}, {}});
+        if (operation != "refused") {
+            test.default_set.push_back("allow-" + operation);
+        }
+    }
+    host::PermissionCatalogue catalogue = {test, {"absent", {{"allow-x", {"x"}, {}}}, {}}};
+    auto main = host::resolve(catalogue, {.windows = {"principale"},
+                                          .webviews = {},
+                                          .local_pages = true,
+                                          .remote_origins = {},
+                                          .permissions = {"test:default", "absent:allow-x"}});
+    auto every = host::resolve(catalogue, {.windows = {"*"},
+                                           .webviews = {},
+                                           .local_pages = true,
+                                           .remote_origins = {},
+                                           .permissions = {"test:allow-report"}});
+    if (!main || !every) {
+        say("the test's policy does not resolve");
+        std::abort();
+    }
+    for (auto& [name, entries] : *every) {
+        auto& merged = (*main)[name];
+        merged.insert(merged.end(), entries.begin(), entries.end());
+    }
+    return {std::move(catalogue), std::move(*main)};
+}
+
+// Runs the host on these pages with one window, and gives the report it said.
+std::optional<Json> run_pages(std::vector<Page> pages, std::string label,
+                              std::string* stderr_text = nullptr) {
+    auto run = run_in_child([&] {
+        MadeAssets assets{pages};
+        host::AppContext context;
+        context.settings.product_name = "Essai";
+        context.settings.version = "1.0.0";
+        context.settings.identifier = "org.example.essai";
+        context.settings.global_bridge = true;
+        context.assets = assets.table();
+        context.bridge_scripts = {host::script_api()};
+        context.policy = test_policy();
+        auto app =
+            host::Builder{}
+                .plugin(std::make_unique<TestPlugin>(std::make_shared<Kept>()))
+                .setup([&](host::Application& application) -> std::expected<void, host::Error> {
+                    auto window = host::WindowBuilder{application, label, "index.html"}.build();
+                    if (!window) {
+                        return std::unexpected(window.error());
+                    }
+                    return {};
+                })
+                .build(std::move(context));
+        if (!app) {
+            say(app.error().message);
+            return;
+        }
+        app->run([](const host::AppHandle&, host::RunEvent&) {});
+    });
+    if (stderr_text != nullptr) {
+        *stderr_text = run.stderr_text;
+    }
+    auto at = run.stderr_text.find("report ");
+    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0 || at == std::string::npos) {
+        ADD_FAILURE() << "status " << run.status << ":\n" << run.stderr_text;
+        return std::nullopt;
+    }
+    auto end = run.stderr_text.find('\n', at);
+    return Json::parse(run.stderr_text.substr(at + 7, end - at - 7));
+}
+
+Json refused(const std::string& name) {
+    return {{"error", "Command " + name + " not allowed by ACL"}, {"type", "Error"}};
+}
+
+Json failed(const std::string& text) {
+    return {{"error", text}, {"type", "Error"}};
+}
+
+TEST(Bridge, ALocalPageGetsEachAnswerOrTheTextOfEachFailure) {
+    auto report = run_pages({{"/index.html", page(R"(
+(async () => {
+  const results = {};
+  results.echo = await attempt("plugin:test|echo", {list: [1, "é", null], nested: {a: true}});
+  results.later = await attempt("plugin:test|later");
+  results.never = await attempt("plugin:test|never");
+  results.throws = await attempt("plugin:test|throws");
+  results.refused = await attempt("plugin:test|refused");
+  results.missing = await attempt("plugin:test|missing");
+  results.absent = await attempt("plugin:absent|x");
+  results.bare = await attempt("echo");
+  results.values = await new Promise((resolve) => {
+    const got = [];
+    const id = window.__hote__.core.callback((value) => {
+      got.push(value);
+      if (got.length === 3) {
+        resolve(got);
+      }
+    });
+    window.__hote__.core.invoke("plugin:test|subscribe", {callback: id});
+  });
+  window.__hote__.core.invoke("plugin:test|report", results);
+})();)")}},
+                            "principale");
+    ASSERT_TRUE(report);
+    EXPECT_EQ((*report)["echo"],
+              (Json{{"ok", {{"list", {1, "é", nullptr}}, {"nested", {{"a", true}}}}}}));
+    EXPECT_EQ((*report)["later"], (Json{{"ok", "later"}}));
+    EXPECT_EQ((*report)["never"], failed("Command plugin:test|never gave no answer"));
+    EXPECT_EQ((*report)["throws"], failed("the arguments were wrong"));
+    EXPECT_EQ((*report)["refused"], refused("plugin:test|refused"));
+    EXPECT_EQ((*report)["missing"], failed("Command missing not found"));
+    EXPECT_EQ((*report)["absent"], failed("plugin absent not found"));
+    EXPECT_EQ((*report)["bare"], failed("Command echo not found"));
+    EXPECT_EQ((*report)["values"], (Json{{{"value", 1}}, {{"value", 2}}, {{"value", 3}}}));
+}
+
+TEST(Bridge, APageOfAnotherWindowIsRefusedWhatOnlyTheMainWindowIsGranted) {
+    const std::string script = R"(
+(async () => {
+  window.__hote__.core.invoke("plugin:test|report", {echo: await attempt("plugin:test|echo")});
+})();)";
+    auto other = run_pages({{"/index.html", page(script)}}, "autre");
+    ASSERT_TRUE(other);
+    EXPECT_EQ((*other)["echo"], refused("plugin:test|echo"));
+    auto main = run_pages({{"/index.html", page(script)}}, "principale");
+    ASSERT_TRUE(main);
+    EXPECT_EQ((*main)["echo"], (Json{{"ok", Json::object()}}));
+}
+
+TEST(Bridge, WhatIsSentToAPageThatHasGoneIsDroppedAndItsFamiliesAreTold) {
+    auto report = run_pages({{"/index.html", page(R"(
+(async () => {
+  await window.__hote__.core.invoke("plugin:test|keep");
+  location.assign("second.html");
+})();)")},
+                             {"/second.html", page(R"(
+(async () => {
+  window.__hote__.core.invoke("plugin:test|report", await window.__hote__.core.invoke("plugin:test|after"));
+})();)")}},
+                            "principale");
+    ASSERT_TRUE(report);
+    auto kept = (*report)["kept page"].get<std::uint64_t>();
+    EXPECT_NE(kept, 0U);
+    EXPECT_NE((*report)["this page"].get<std::uint64_t>(), kept);
+    EXPECT_EQ((*report)["sent"], false);
+    EXPECT_EQ((*report)["gone"], Json::array({kept}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    PrivateHome home;
+    PrivateDisplay display;
+    return RUN_ALL_TESTS();
+}
