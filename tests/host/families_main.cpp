@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
     }
     PrivateHome home;
     PrivateDisplay display;
-    keep_display_from_resetting();
+    auto held = keep_display_from_resetting();
     return RUN_ALL_TESTS();
 }

@@ -99,11 +99,12 @@ std::string docked_tooltip() {
     return tooltip;
 }
 
-void keep_display_from_resetting() {
-    // Never closed: the connection lasts as long as the process.
+std::shared_ptr<void> keep_display_from_resetting() {
     Display* display = XOpenDisplay(nullptr);
-    if (display != nullptr) {
-        // The programs the tests start get nothing of it.
-        fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+    if (display == nullptr) {
+        return nullptr;
     }
+    // The programs the tests start get nothing of it.
+    fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+    return {display, [](void* held) { XCloseDisplay(static_cast<Display*>(held)); }};
 }

@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -27,7 +28,7 @@ std::string docked_tooltip();
 
 // Xvfb resets itself whenever its last client leaves, and refuses the
 // clients that come meanwhile: this keeps a client of the calling process's
-// own on the display until the process ends, so that the tests' children,
-// which each connect and leave, never meet a reset. Xlib only: the process
-// stays clear of GTK, which its children start afresh.
-void keep_display_from_resetting();
+// own on the display for as long as the result is held, so that the tests'
+// children, which each connect and leave, never meet a reset. Xlib only: the
+// process stays clear of GTK, which its children start afresh.
+std::shared_ptr<void> keep_display_from_resetting();
