@@ -182,6 +182,8 @@ def test_toggle_maximize_maximises_under_a_window_manager(start, layout, xserver
     await attempt("before", () => current.isMaximized());
     await attempt("toggle", () => current.toggleMaximize());
     await attempt("after", () => poll(() => current.isMaximized()));
+    // The window manager may say so before it has given the window its new size.
+    await poll(async () => (await current.innerSize()).width > 1280);
     await attempt("size", () => current.innerSize());
 """, framed=True)
         (window,) = xserver.run_tool("xdotool", "search", "--onlyvisible", "--name", "^TAVRO$").split()
@@ -327,3 +329,42 @@ def test_a_tray_icon_needs_a_notification_area(start, layout, xserver):
 """)
     assert answers["without"] == {
         "error": "the desktop has no notification area (nothing owns _NET_SYSTEM_TRAY_S0)"}
+
+
+def test_a_tray_icon_docks_in_a_notification_area(start, layout, xserver):
+    tray = subprocess.Popen(["trayer", "--edge", "top", "--widthtype", "pixel", "--width", "200"],
+                            env={**os.environ, "DISPLAY": xserver.name},
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        _, _, answers = run_page(start, layout, "tray", """
+    const {TrayIcon} = hote.tray;
+    // Until trayer has taken the tray's selection.
+    let icon = null;
+    await poll(async () => {
+        try {
+            icon = await TrayIcon.new({id: "principal", tooltip: "TAVRO"});
+            return true;
+        } catch (failure) {
+            return false;
+        }
+    });
+    await attempt("made", () => icon !== null && icon.id);
+    await attempt("found", async () => (await TrayIcon.getById("principal")).rid === icon.rid);
+    await attempt("tooltip", () => icon.setTooltip("Bonjour"));
+    await attempt("hide", () => icon.setVisible(false));
+    await attempt("template", () => icon.setIconAsTemplate(true));
+    await attempt("remove", () => TrayIcon.removeById("principal"));
+    await attempt("gone", () => TrayIcon.getById("principal"));
+""")
+    finally:
+        tray.terminate()
+        tray.wait(timeout=10)
+    assert answers == {
+        "made": ok("principal"),
+        "found": ok(True),
+        "tooltip": ok(None),
+        "hide": ok(None),
+        "template": {"error": "template icons are only available on macOS"},
+        "remove": ok(None),
+        "gone": ok(None),
+    }
