@@ -63,8 +63,13 @@ void answer_page(WebKitScriptMessageReply* reply, JSCContext* context, Answer an
         // A child's output may hold bytes that are not UTF-8: they are replaced.
         auto text = answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         JSCValue* value = jsc_value_new_from_json(context, text.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
+        if (value != nullptr) {
+            webkit_script_message_reply_return_value(reply, value);
+            g_object_unref(value);
+        } else {
+            webkit_script_message_reply_return_error_message(reply,
+                                                             "the host's answer is not JSON");
+        }
     } else {
         webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
     }
@@ -124,8 +129,12 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
                  gpointer data) {
     auto& bridge = bridge_of(data);
     auto window = bridge.window.lock();
+    if (!window) {
+        webkit_script_message_reply_return_error_message(reply, "the window has closed");
+        return TRUE;
+    }
     auto message = read_message(value);
-    if (!window || !message) {
+    if (!message) {
         webkit_script_message_reply_return_error_message(reply, "the bridge got a malformed call");
         return TRUE;
     }
