@@ -64,7 +64,7 @@ CommandFamily app_family(std::shared_ptr<FamilyState> state) {
     family.add("supports_multiple_windows", answer([](const AppContext&) { return Json(true); }));
     family.add("register_listener", immediate([state](const Invocation& call) -> Result<Json> {
                    auto event = string_arg(call.args, "event");
-                   auto handler = event ? integer_arg(call.args, "handler", 0, INT64_MAX)
+                   auto handler = event ? integer_arg(call.args, "handler", 0, largest_id)
                                         : std::unexpected(event.error());
                    if (!handler) {
                        return std::unexpected(handler.error());
@@ -80,7 +80,7 @@ CommandFamily app_family(std::shared_ptr<FamilyState> state) {
                }));
     family.add("remove_listener", immediate([state](const Invocation& call) -> Result<Json> {
                    auto event = string_arg(call.args, "event");
-                   auto id = event ? integer_arg(call.args, "id", 0, INT64_MAX)
+                   auto id = event ? integer_arg(call.args, "id", 0, largest_id)
                                    : std::unexpected(event.error());
                    if (!id) {
                        return std::unexpected(id.error());

@@ -94,8 +94,11 @@ Result<std::optional<std::int64_t>> optional_integer_arg(const Json& args, std::
     // Pages send numbers as doubles; 3.0 is a whole number, 3.5 is not.
     if (value->is_number_float()) {
         double number = value->get<double>();
+        // Compared as doubles, which hold the bounds exactly up to 2^53; past
+        // that the cast below would be out of range.
         if (!std::isfinite(number) || number != std::trunc(number) ||
-            number < static_cast<double>(low) || number > static_cast<double>(high)) {
+            number < static_cast<double>(low) || number > static_cast<double>(high) ||
+            std::abs(number) > static_cast<double>(largest_id)) {
             return std::unexpected(bad_argument(name, range));
         }
         return static_cast<std::int64_t>(number);

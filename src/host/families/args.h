@@ -17,6 +17,10 @@ using Json = nlohmann::json;
 template <class T>
 using Result = std::expected<T, std::string>;
 
+// The largest whole number a page's numbers hold exactly (2^53 - 1): the
+// bound of the ids pages pass, such as their callbacks'.
+inline constexpr std::int64_t largest_id = 9007199254740991;
+
 // The text of a failure, such as: the argument "path" must be a string.
 std::string bad_argument(std::string_view name, std::string_view must);
 

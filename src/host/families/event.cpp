@@ -51,7 +51,7 @@ CommandFamily event_family(std::shared_ptr<FamilyState> state) {
     CommandFamily family{"event"};
     family.add("listen", immediate([state](const Invocation& call) -> Result<Json> {
                    auto event = event_arg(call.args);
-                   auto handler = event ? integer_arg(call.args, "handler", 0, INT64_MAX)
+                   auto handler = event ? integer_arg(call.args, "handler", 0, largest_id)
                                         : std::unexpected(event.error());
                    if (!handler) {
                        return std::unexpected(handler.error());
@@ -63,7 +63,7 @@ CommandFamily event_family(std::shared_ptr<FamilyState> state) {
     // Letting go of a listener twice, or of one already gone, is no fault.
     family.add("unlisten", immediate([state](const Invocation& call) -> Result<Json> {
                    auto event = event_arg(call.args);
-                   auto id = event ? integer_arg(call.args, "eventId", 0, INT64_MAX)
+                   auto id = event ? integer_arg(call.args, "eventId", 0, largest_id)
                                    : std::unexpected(event.error());
                    if (!id) {
                        return std::unexpected(id.error());

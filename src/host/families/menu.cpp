@@ -183,7 +183,7 @@ Result<Json> make_node(const MenuCall& menu) {
         }
         node->items = std::move(*items);
     }
-    auto handler = optional_integer_arg(options, "handler", 0, INT64_MAX);
+    auto handler = optional_integer_arg(options, "handler", 0, largest_id);
     if (!handler) {
         return std::unexpected(handler.error());
     }

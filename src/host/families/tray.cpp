@@ -103,7 +103,7 @@ Result<Json> make_tray(const TrayCall& call) {
     if (!folder) {
         return std::unexpected(folder.error());
     }
-    auto handler = optional_integer_arg(options, "handler", 0, INT64_MAX);
+    auto handler = optional_integer_arg(options, "handler", 0, largest_id);
     if (!handler) {
         return std::unexpected(handler.error());
     }
