@@ -368,3 +368,20 @@ def test_a_tray_icon_docks_in_a_notification_area(start, layout, xserver):
         "remove": ok(None),
         "gone": ok(None),
     }
+
+
+def test_a_menu_item_s_accelerator_calls_its_action_in_the_page(start, layout, xserver):
+    # The action reports each choice to the server at once.
+    _, window, answers = run_page(start, layout, "ready", """
+    const {Menu, Submenu, MenuItem} = hote.menu;
+    const open = await MenuItem.new({id: "ouvrir", text: "Ouvrir", accelerator: "Ctrl+O",
+        action: (chosen) => fetch("/report/chosen", {method: "POST", body: JSON.stringify(chosen)})});
+    const bar = await Menu.new({items: [await Submenu.new({text: "Fichier", items: [open]})]});
+    await attempt("set", () => bar.setAsWindowMenu());
+""")
+    assert answers == {"set": ok(None)}
+    xserver.run_tool("xdotool", "windowfocus", "--sync", str(window))
+    xserver.run_tool("xdotool", "key", "--window", str(window), "ctrl+o")
+    chosen = layout.root / "report-chosen"
+    wait_for(chosen.exists, 20, "the page to hear of the choice")
+    assert json.loads(chosen.read_text()) == {"id": "ouvrir"}
