@@ -250,11 +250,14 @@ TEST_F(Family, ArgumentsItCannotUseAreRefusedWithTheirName) {
 TEST(OpenPattern, AcceptsMailTelephoneAndWebAddressesOnly) {
     for (std::string_view address :
          {"mailto:someone@example.com", "tel:0123456789", "http://ab", "https://example.com/x?y#z",
-          "https://a.b", "mailto:a?subject=b"}) {
+          "https://a.b", "mailto:a?subject=b", "https://ab\n", "https://a\u00e9"}) {
         EXPECT_TRUE(process::page_may_open(address)) << address;
     }
+    // However long the address, the test takes no more than a few characters.
+    EXPECT_TRUE(process::page_may_open("https://" + std::string(64 * 1024 * 1024, 'a')));
     for (std::string_view address :
          {"", "http://", "https://a", "http://-x", "mailto:", "tel:+33", "HTTP://example.com",
+          "https://a\n", "https://a\r\n", "https://a\u2028", "mailto:x\u2029y",
           " https://example.com", "file:///etc/passwd", "C:\\dossier\\fichier.pdf",
           "javascript:alert(1)", "ftp://example.com", "/home/user/file.pdf"}) {
         EXPECT_FALSE(process::page_may_open(address)) << address;

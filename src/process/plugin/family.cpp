@@ -6,7 +6,6 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <regex>
 #include <string>
 #include <utility>
 #include <variant>
@@ -350,9 +349,30 @@ void open_address(host::Invocation invocation, host::Reply reply) {
 
 }  // namespace
 
+// The open pattern, read as an ECMAScript regular expression, tested by hand:
+// std::regex walks ".+" by recursion, one level per character, so a long
+// address from a page could exhaust the stack. After one of the schemes,
+// "\w+.+" holds exactly when a word character comes first and the next
+// character is not a line terminator.
 bool page_may_open(std::string_view address) {
-    static const std::regex pattern{std::string{open_pattern}, std::regex::ECMAScript};
-    return std::regex_search(address.begin(), address.end(), pattern);
+    auto word = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    };
+    for (std::string_view scheme : {"mailto:", "tel:", "http://", "https://"}) {
+        if (!address.starts_with(scheme)) {
+            continue;
+        }
+        auto rest = address.substr(scheme.size());
+        if (rest.size() < 2 || !word(rest[0])) {
+            return false;
+        }
+        // U+2028 and U+2029, the other line terminators, begin with these bytes.
+        auto next = rest.substr(1);
+        return next[0] != '\n' && next[0] != '\r' && !next.starts_with("\xE2\x80\xA8") &&
+               !next.starts_with("\xE2\x80\xA9");
+    }
+    return false;
 }
 
 host::CommandFamily shell_family() {

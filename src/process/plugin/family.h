@@ -14,11 +14,11 @@
 
 namespace process {
 
-// What a page may ask the system to open: a mail, telephone or web address
-// with at least a word character after its scheme and one more character.
-// The shell's own opening of a finished download does not go through it.
-inline constexpr std::string_view open_pattern = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
-
+// What a page may ask the system to open: an address that the facility's
+// open pattern, ^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+ , matches: a mail,
+// telephone or web address with a word character after its scheme and at
+// least one more character. The shell's own opening of a finished download
+// does not go through it.
 bool page_may_open(std::string_view address);
 
 // A program that writes more than this, to its two streams together, before
