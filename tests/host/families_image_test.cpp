@@ -111,6 +111,11 @@ TEST(ImageFamily, GivesBackThePixelsItWasMadeFrom) {
 TEST(ImageFamily, RefusesWhatIsNotAnImage) {
     auto png = png_of(pixels, 3, 2);
     Bytes cut{png.begin(), png.begin() + 40};
+    // A header that claims 100000 pixels across.
+    Bytes huge = png;
+    huge[17] = 0x01;
+    huge[18] = 0x86;
+    huge[19] = 0xa0;
     struct Case {
         const char* operation;
         Json args;
@@ -122,7 +127,7 @@ TEST(ImageFamily, RefusesWhatIsNotAnImage) {
          "a 3 x 2 image has 24 bytes of RGBA, not 23"},
         {"new",
          {{"rgba", Bytes(24, 0)}, {"width", 0}, {"height", 2}},
-         "the argument \"width\" must be a whole number from 1 to 16384"},
+         "the argument \"width\" must be a whole number from 1 to 8192"},
         {"new",
          {{"rgba", {1, 2, 256}}, {"width", 1}, {"height", 1}},
          "the argument \"rgba\" must be an array of bytes (whole numbers from 0 to 255)"},
@@ -133,6 +138,9 @@ TEST(ImageFamily, RefusesWhatIsNotAnImage) {
          {{"path", "/nowhere/x.png"}},
          "cannot read the image \"/nowhere/x.png\": No such file or directory"},
         {"size", {{"rid", 12345}}, "there is no resource with id 12345"},
+        {"from_bytes",
+         {{"bytes", huge}},
+         "the png image is 100000 x 2; images are at most 8192 pixels on a side"},
     };
     auto run = with_window([&](Families& families) {
         Json answers = Json::array();

@@ -189,6 +189,7 @@ TEST(MenuFamily, RefusesWhatAMenuCannotBe) {
         call("set_as_help_menu_for_nsapp", {{"rid", outer}});
         call("set_as_windows_menu_for_nsapp", {{"rid", outer}});
         call("items", {{"rid", 99999}});
+        call("popup", {{"rid", menu}});
         return a;
     });
     ASSERT_TRUE(run.answers.is_array()) << run.log;
@@ -210,6 +211,7 @@ TEST(MenuFamily, RefusesWhatAMenuCannotBe) {
         "set_as_help_menu_for_nsapp is only available on macOS",
         "set_as_windows_menu_for_nsapp is only available on macOS",
         "there is no resource with id 99999",
+        "the menu has no items to show",
     };
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(run.answers[i], error(expected[i])) << i;

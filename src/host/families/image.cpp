@@ -15,7 +15,6 @@ namespace host::families {
 
 namespace {
 
-constexpr std::int64_t largest_side = 16384;
 // Files larger than this are not read: no icon comes near it.
 constexpr std::uintmax_t largest_file = 64 * 1024 * 1024;
 
@@ -37,8 +36,8 @@ Result<std::vector<std::uint8_t>> read_file(const std::string& path) {
 }
 
 Result<ImageData> from_rgba(const Json& args) {
-    auto width = integer_arg(args, "width", 1, largest_side);
-    auto height = integer_arg(args, "height", 1, largest_side);
+    auto width = integer_arg(args, "width", 1, largest_image_side);
+    auto height = integer_arg(args, "height", 1, largest_image_side);
     if (!width || !height) {
         return std::unexpected(!width ? width.error() : height.error());
     }

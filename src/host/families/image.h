@@ -12,6 +12,10 @@
 
 namespace host::families {
 
+// The largest width and height of an image, so that one image never takes
+// more than 256 MiB.
+inline constexpr int largest_image_side = 8192;
+
 // Four bytes per pixel, red, green, blue and alpha (not premultiplied), rows
 // from the top.
 struct ImageData {

@@ -4,6 +4,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "families/image.h"
 #include "platform/linux/families/pixbuf.h"
@@ -25,6 +26,27 @@ const char* format_of(std::span<const std::uint8_t> bytes) {
     return starts_with(ico) ? "ico" : nullptr;
 }
 
+// A PNG says its size in its header, before anything is decoded: a small
+// file that claims a huge image is refused before it costs any memory. (An
+// ICO's images are at most 256 pixels square.)
+Result<void> check_png_size(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 24) {
+        return {};  // too short to hold a header: the loader says what is wrong
+    }
+    auto read = [&](std::size_t at) {
+        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+               std::uint32_t{bytes[at + 2]} << 8 | std::uint32_t{bytes[at + 3]};
+    };
+    auto width = read(16);
+    auto height = read(20);
+    if (width > largest_image_side || height > largest_image_side) {
+        return std::unexpected("the png image is " + std::to_string(width) + " x " +
+                               std::to_string(height) + "; images are at most " +
+                               std::to_string(largest_image_side) + " pixels on a side");
+    }
+    return {};
+}
+
 std::string message_of(GError* error) {
     std::string text = error != nullptr ? error->message : "unknown error";
     g_clear_error(&error);
@@ -37,6 +59,11 @@ Result<ImageData> decode_image(std::span<const std::uint8_t> bytes) {
     const char* format = format_of(bytes);
     if (format == nullptr) {
         return std::unexpected(std::string{"the bytes are neither a PNG nor an ICO image"});
+    }
+    if (std::string_view{format} == "png") {
+        if (auto fits = check_png_size(bytes); !fits) {
+            return std::unexpected(fits.error());
+        }
     }
     GError* error = nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(format, &error);

@@ -110,6 +110,9 @@ void refresh_window_menus() {
 
 Result<void> popup_menu(std::shared_ptr<MenuNode> menu, const WindowState& state,
                         std::optional<Position> at) {
+    if (menu->items.empty()) {
+        return std::unexpected(std::string{"the menu has no items to show"});
+    }
     GtkWidget* window = state.native->window;
     GdkWindow* surface = gtk_widget_get_window(window);
     if (surface == nullptr || !gtk_widget_get_mapped(window)) {
