@@ -12,6 +12,9 @@
 //                             one value per message, as long as the page lives
 //                             (or once, with once: true).
 //   core.forget(id)           unregisters the callback.
+//
+// The files are joined into one script: each keeps its names to itself in a
+// function of its own, as this one does.
 (() => {
     if (window.__hote__ !== undefined) {
         return;
