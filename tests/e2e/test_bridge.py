@@ -169,7 +169,9 @@ def test_pages_get_the_granted_operations_and_the_exact_refusal_for_the_rest(
         # The bridge object exists before the page's first script, in the
         # page's world, with the host's handler out of its reach.
         assert results["early"] == "object"
-        assert {"core", "dpi", "mocks", "shell"} <= set(results["groups"])
+        assert results["groups"] == ["app", "core", "dpi", "event", "image", "menu", "mocks",
+                                     "path", "shell", "tray", "webview", "webviewWindow",
+                                     "window"]
         assert results["shell"] == ["Child", "Command", "EventEmitter", "open"]
         assert results["handler"] == "undefined"
         assert results["version"] == {"error": "Command version not found", "type": "Error"}
