@@ -259,7 +259,7 @@ TEST(OpenPattern, AcceptsMailTelephoneAndWebAddressesOnly) {
          {"", "http://", "https://a", "http://-x", "mailto:", "tel:+33", "HTTP://example.com",
           "https://a\n", "https://a\r\n", "https://a\u2028", "mailto:x\u2029y",
           " https://example.com", "file:///etc/passwd", "C:\\dossier\\fichier.pdf",
-          "javascript:alert(1)", "ftp://example.com", "/home/user/file.pdf"}) {
+          "javascript:alert(1)", "ftp://example.com", "/dossier/fichier.pdf"}) {
         EXPECT_FALSE(process::page_may_open(address)) << address;
     }
 }
