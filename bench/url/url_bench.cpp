@@ -48,7 +48,7 @@ std::vector<Kind> mix() {
          {"http://[2001:db8::1]:8080/index.html", "http://[::1]/",
           "https://[::ffff:192.168.1.1]/status"}},
         {"file URL",
-         {"file:///C:/Users/Public/Documents/report.pdf", "file:///home/user/documents/notes.txt",
+         {"file:///C:/Users/Public/Documents/report.pdf", "file:///srv/partage/notes.txt",
           "file://server/share/folder/file.txt"}},
     };
 }
