@@ -39,38 +39,55 @@ void put(Bytes& bytes, std::uint32_t value, int size) {
     }
 }
 
-// An ICO file with one 32-bit BMP image, laid out by hand: rows from the
-// bottom, blue-green-red-alpha, then an all-clear AND mask.
-Bytes ico_of(const Bytes& rgba, int width, int height) {
-    Bytes ico;
-    put(ico, 0, 2);
-    put(ico, 1, 2);
-    put(ico, 1, 2);
-    auto mask_row = static_cast<std::uint32_t>((width + 31) / 32 * 4);
-    auto image_size = static_cast<std::uint32_t>(40 + width * height * 4) +
-                      mask_row * static_cast<std::uint32_t>(height);
-    ico.push_back(static_cast<std::uint8_t>(width));
-    ico.push_back(static_cast<std::uint8_t>(height));
-    put(ico, 0, 2);
-    put(ico, 1, 2);
-    put(ico, 32, 2);
-    put(ico, image_size, 4);
-    put(ico, 22, 4);
-    put(ico, 40, 4);
-    put(ico, static_cast<std::uint32_t>(width), 4);
-    put(ico, static_cast<std::uint32_t>(height * 2), 4);
-    put(ico, 1, 2);
-    put(ico, 32, 2);
+// A 32-bit BMP image as an ICO holds it: its info header (height doubled),
+// rows from the bottom, blue-green-red-alpha, then an all-clear AND mask.
+Bytes bmp_of(const Bytes& rgba, int width, int height) {
+    Bytes bmp;
+    put(bmp, 40, 4);
+    put(bmp, static_cast<std::uint32_t>(width), 4);
+    put(bmp, static_cast<std::uint32_t>(height * 2), 4);
+    put(bmp, 1, 2);
+    put(bmp, 32, 2);
     for (int i = 0; i < 6; ++i) {
-        put(ico, 0, 4);
+        put(bmp, 0, 4);
     }
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
             const auto* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
-            ico.insert(ico.end(), {p[2], p[1], p[0], p[3]});
+            bmp.insert(bmp.end(), {p[2], p[1], p[0], p[3]});
         }
     }
-    ico.insert(ico.end(), mask_row * static_cast<std::size_t>(height), 0);
+    auto mask_row = static_cast<std::size_t>((width + 31) / 32 * 4);
+    bmp.insert(bmp.end(), mask_row * static_cast<std::size_t>(height), 0);
+    return bmp;
+}
+
+struct IcoEntry {
+    int width;
+    int height;
+    Bytes image;
+};
+
+// An ICO file: its directory, then the images in the same order.
+Bytes ico_of(const std::vector<IcoEntry>& entries) {
+    Bytes ico;
+    put(ico, 0, 2);
+    put(ico, 1, 2);
+    put(ico, static_cast<std::uint32_t>(entries.size()), 2);
+    auto offset = static_cast<std::uint32_t>(6 + 16 * entries.size());
+    for (const auto& entry : entries) {
+        ico.push_back(static_cast<std::uint8_t>(entry.width));
+        ico.push_back(static_cast<std::uint8_t>(entry.height));
+        put(ico, 0, 2);
+        put(ico, 1, 2);
+        put(ico, 32, 2);
+        put(ico, static_cast<std::uint32_t>(entry.image.size()), 4);
+        put(ico, offset, 4);
+        offset += static_cast<std::uint32_t>(entry.image.size());
+    }
+    for (const auto& entry : entries) {
+        ico.insert(ico.end(), entry.image.begin(), entry.image.end());
+    }
     return ico;
 }
 
@@ -80,7 +97,11 @@ Json ok(Json value) {
 
 TEST(ImageFamily, GivesBackThePixelsItWasMadeFrom) {
     auto png = png_of(pixels, 3, 2);
-    auto ico = ico_of(pixels, 3, 2);
+    const Bytes dot = {1, 2, 3, 4};
+    // The largest image is taken, whichever comes first and whatever it holds.
+    auto ico = ico_of({{3, 2, bmp_of(pixels, 3, 2)}});
+    auto ico_png = ico_of({{1, 1, bmp_of(dot, 1, 1)}, {3, 2, png}});
+    auto ico_bmp = ico_of({{1, 1, png_of(dot, 1, 1)}, {3, 2, bmp_of(pixels, 3, 2)}});
     std::string file = testing::TempDir() + "/image.png";
     std::ofstream{file, std::ios::binary}.write(reinterpret_cast<const char*>(png.data()),
                                                 static_cast<std::streamsize>(png.size()));
@@ -96,11 +117,13 @@ TEST(ImageFamily, GivesBackThePixelsItWasMadeFrom) {
                   families.call("image", "new", {{"rgba", pixels}, {"width", 3}, {"height", 2}}));
         read_back("png", families.call("image", "from_bytes", {{"bytes", png}}));
         read_back("ico", families.call("image", "from_bytes", {{"bytes", ico}}));
+        read_back("ico png", families.call("image", "from_bytes", {{"bytes", ico_png}}));
+        read_back("ico bmp", families.call("image", "from_bytes", {{"bytes", ico_bmp}}));
         read_back("file", families.call("image", "from_path", {{"path", file}}));
         return answers;
     });
     ASSERT_TRUE(run.answers.is_object()) << run.log;
-    for (const char* name : {"rgba", "png", "ico", "file"}) {
+    for (const char* name : {"rgba", "png", "ico", "ico png", "ico bmp", "file"}) {
         EXPECT_EQ(run.answers[name], Json({{"made", true},
                                            {"size", ok({{"width", 3}, {"height", 2}})},
                                            {"rgba", ok(pixels)}}))
@@ -116,6 +139,10 @@ TEST(ImageFamily, RefusesWhatIsNotAnImage) {
     huge[17] = 0x01;
     huge[18] = 0x86;
     huge[19] = 0xa0;
+    auto cut_directory = ico_of({{3, 2, png}});
+    cut_directory.resize(20);
+    auto outside = ico_of({{3, 2, png}});
+    outside.pop_back();
     struct Case {
         const char* operation;
         Json args;
@@ -141,6 +168,12 @@ TEST(ImageFamily, RefusesWhatIsNotAnImage) {
         {"from_bytes",
          {{"bytes", huge}},
          "the png image is 100000 x 2; images are at most 8192 pixels on a side"},
+        {"from_bytes",
+         {{"bytes", ico_of({{0, 2, huge}})}},
+         "the png image is 100000 x 2; images are at most 8192 pixels on a side"},
+        {"from_bytes", {{"bytes", ico_of({})}}, "the ico file holds no image"},
+        {"from_bytes", {{"bytes", cut_directory}}, "the ico file is cut short in its directory"},
+        {"from_bytes", {{"bytes", outside}}, "the ico file's image 1 lies outside the file"},
     };
     auto run = with_window([&](Families& families) {
         Json answers = Json::array();

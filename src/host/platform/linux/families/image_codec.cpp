@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "families/ico.h"
 #include "families/image.h"
 #include "platform/linux/families/pixbuf.h"
 
@@ -27,8 +28,9 @@ const char* format_of(std::span<const std::uint8_t> bytes) {
 }
 
 // A PNG says its size in its header, before anything is decoded: a small
-// file that claims a huge image is refused before it costs any memory. (An
-// ICO's images are at most 256 pixels square.)
+// file that claims a huge image is refused before it costs any memory, and so
+// is a PNG inside an ICO. (The loader refuses BMP images in an ICO past 256
+// pixels square.)
 Result<void> check_png_size(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 24) {
         return {};  // too short to hold a header: the loader says what is wrong
@@ -53,13 +55,9 @@ std::string message_of(GError* error) {
     return text;
 }
 
-}  // namespace
-
-Result<ImageData> decode_image(std::span<const std::uint8_t> bytes) {
-    const char* format = format_of(bytes);
-    if (format == nullptr) {
-        return std::unexpected(std::string{"the bytes are neither a PNG nor an ICO image"});
-    }
+// One PNG file, or an ICO file of one BMP image: gdk-pixbuf's ICO loader
+// reads no PNG inside an ICO.
+Result<ImageData> decode_file(std::span<const std::uint8_t> bytes, const char* format) {
     if (std::string_view{format} == "png") {
         if (auto fits = check_png_size(bytes); !fits) {
             return std::unexpected(fits.error());
@@ -83,6 +81,23 @@ Result<ImageData> decode_image(std::span<const std::uint8_t> bytes) {
     auto image = image_of(pixbuf);
     g_object_unref(loader);
     return image;
+}
+
+}  // namespace
+
+Result<ImageData> decode_image(std::span<const std::uint8_t> bytes) {
+    const char* format = format_of(bytes);
+    if (format == nullptr) {
+        return std::unexpected(std::string{"the bytes are neither a PNG nor an ICO image"});
+    }
+    if (std::string_view{format} == "png") {
+        return decode_file(bytes, format);
+    }
+    auto largest = largest_ico_image(bytes);
+    if (!largest) {
+        return std::unexpected(largest.error());
+    }
+    return decode_file(*largest, format_of(*largest));
 }
 
 }  // namespace host::families
