@@ -1,10 +1,10 @@
-#include "diagnostics.h"
+// Standard error and the fatal stop on Windows.
 
 #include <windows.h>
 
 #include <algorithm>
-#include <mutex>
-#include <string>
+
+#include "detail/stderr_platform.h"
 
 namespace host {
 
@@ -13,17 +13,13 @@ namespace {
 // The code that tells a crash report this was a deliberate fatal exit.
 constexpr unsigned fast_fail_fatal_app_exit = 7;
 
-std::mutex& stderr_lock() {
-    // Never destroyed, so threads still writing while the process ends find it.
-    static auto* lock = new std::mutex;
-    return *lock;
-}
+}  // namespace
 
 // Writes until all is out; partial writes are continued. A program of the GUI
 // subsystem started from the desktop has no standard error (a null handle),
 // and a pipe whose reader has gone refuses the write: either way the rest is
 // dropped.
-void write_all(std::string_view text) {
+void write_all_stderr(std::string_view text) {
     const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
     if (error == nullptr || error == INVALID_HANDLE_VALUE) {
         return;
@@ -41,29 +37,9 @@ void write_all(std::string_view text) {
 // Ends the process through the system's fail-fast service (__fastfail, which
 // mingw's headers lack): no exception handler, unhandled-exception filter or
 // clean-up runs, and the process ends with STATUS_STACK_BUFFER_OVERRUN.
-[[noreturn]] void fail_fast() {
+[[noreturn]] void end_abnormally() {
     __asm__ volatile("int $0x29" : : "c"(fast_fail_fatal_app_exit) : "memory");
     __builtin_unreachable();
-}
-
-}  // namespace
-
-void write_stderr(std::string_view text) {
-    std::lock_guard lock{stderr_lock()};
-    write_all(text);
-}
-
-void fatal_stop(std::string_view report, std::source_location where) {
-    std::string text{report};
-    text += "\n    at ";
-    text += where.file_name();
-    text += ':';
-    text += std::to_string(where.line());
-    text += ", in ";
-    text += where.function_name();
-    text += '\n';
-    write_stderr(text);
-    fail_fast();
 }
 
 }  // namespace host
