@@ -385,3 +385,107 @@ def test_a_menu_item_s_accelerator_calls_its_action_in_the_page(start, layout, x
     chosen = layout.root / "report-chosen"
     wait_for(chosen.exists, 20, "the page to hear of the choice")
     assert json.loads(chosen.read_text()) == {"id": "ouvrir"}
+
+
+def menus_shown(shell, xserver):
+    """The program's pop-up menus on screen."""
+    found = []
+    for window in shell.windows():
+        try:
+            kind = xserver.properties(window, "_NET_WM_WINDOW_TYPE")
+        except subprocess.CalledProcessError:  # the menu closed meanwhile
+            continue
+        if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind:
+            found.append(window)
+    return found
+
+
+def test_a_pop_up_menu_s_chosen_item_calls_its_action_in_the_page(start, layout, xserver):
+    # The keys below start from no item selected, so the pointer keeps off the menu.
+    xserver.run_tool("xdotool", "mousemove", "0", "0")
+    shell, window, answers = run_page(start, layout, "ready", """
+    const {Menu, MenuItem} = hote.menu;
+    const report = (chosen) =>
+        fetch("/report/chosen", {method: "POST", body: JSON.stringify(chosen)});
+    const menu = await Menu.new({items: [
+        await MenuItem.new({id: "couper", text: "Couper", action: report}),
+        await MenuItem.new({id: "coller", text: "Coller", action: report}),
+    ]});
+    await attempt("popup", () => menu.popup({x: 100, y: 60}));
+""")
+    assert answers == {"popup": ok(None)}
+    (shown,) = wait_for(lambda: menus_shown(shell, xserver), 20, "the pop-up menu")
+    client, place = xserver.geometry(window), xserver.geometry(shown)
+    assert (place["x"], place["y"]) == (client["x"] + 100, client["y"] + 60)
+    # The pop-up holds the keyboard: down to the second item, and choose it.
+    xserver.run_tool("xdotool", "key", "Down", "Down", "Return")
+    chosen = layout.root / "report-chosen"
+    wait_for(chosen.exists, 20, "the page to hear of the choice")
+    assert json.loads(chosen.read_text()) == {"id": "coller"}
+    wait_for(lambda: not menus_shown(shell, xserver), 20, "the menu to close")
+
+
+def test_clicks_on_a_tray_icon_reach_the_page(start, layout, xserver):
+    tray = subprocess.Popen(["trayer", "--edge", "top", "--widthtype", "pixel", "--width", "200"],
+                            env={**os.environ, "DISPLAY": xserver.name},
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        shell, _, answers = run_page(start, layout, "ready", """
+    const {Menu, MenuItem} = hote.menu;
+    const {TrayIcon} = hote.tray;
+    const menu = await Menu.new({items: [await MenuItem.new({id: "ouvrir", text: "Ouvrir"})]});
+    // Each click reports every click heard so far.
+    const heard = [];
+    const action = (event) => {
+        heard.push(event);
+        fetch("/report/clicks", {method: "POST", body: JSON.stringify(heard)});
+    };
+    // Until trayer has taken the tray's selection.
+    let icon = null;
+    await poll(async () => {
+        try {
+            icon = await TrayIcon.new({id: "horloge", title: "Horloge", menu,
+                                       showMenuOnLeftClick: true, action});
+            return true;
+        } catch (failure) {
+            return false;
+        }
+    });
+    await attempt("made", () => icon !== null && icon.id);
+""")
+        assert answers == {"made": ok("horloge")}
+
+        # The icon is the window that trayer embeds, named by the icon's title.
+        def docked():
+            try:
+                return xserver.run_tool("xdotool", "search", "--onlyvisible", "--name",
+                                        "^Horloge$").split()
+            except subprocess.CalledProcessError:  # not yet: xdotool found nothing
+                return []
+
+        (icon,) = wait_for(docked, 20, "the icon to dock")
+        place = xserver.geometry(icon)
+        xserver.run_tool("xdotool", "mousemove", str(place["x"] + place["width"] // 2),
+                         str(place["y"] + place["height"] // 2))
+        report = layout.root / "report-clicks"
+
+        def heard():
+            return json.loads(report.read_text()) if report.exists() else []
+
+        # A middle click means nothing to the icon, so the left click after it
+        # is the first the page hears.
+        xserver.run_tool("xdotool", "click", "2")
+        expected = []
+        for button, name in (("1", "Left"), ("3", "Right")):
+            xserver.run_tool("xdotool", "click", button)
+            expected.append({"type": "Click", "id": "horloge", "button": name})
+            wait_for(lambda: len(heard()) >= len(expected), 20,
+                     f"the page to hear the {name} click")
+            assert heard() == expected
+            # Either click shows the icon's menu, which holds the keyboard until Escape.
+            wait_for(lambda: menus_shown(shell, xserver), 20, f"the menu of the {name} click")
+            xserver.run_tool("xdotool", "key", "Escape")
+            wait_for(lambda: not menus_shown(shell, xserver), 20, "the menu to close")
+    finally:
+        tray.terminate()
+        tray.wait(timeout=10)
