@@ -3,10 +3,14 @@ decides every call. The server's pages make the calls and report what they
 got back to the server, which leaves each report in a file for the test."""
 
 import json
+import os
 import subprocess
 
-from desktop import wait_for
+import pytest
+
+from desktop import colour, wait_for
 from servers import script
+from shell import Layout, Shell
 
 # Serves the pages of pages.json (written by the test) on two ports of
 # 127.0.0.1, "{MAIN}", "{SECOND}" and "{ROOT}" in them replaced; records each
@@ -319,3 +323,36 @@ def test_links_for_a_new_window_neither_navigate_nor_open_and_others_are_left_al
     wait_for(notes.exists, 20, "the recorder to note the control address")
     assert notes.read_text().split() == ["tel:0000"]
     assert bridge.shell.windows() == [bridge.window]
+
+
+# What the program's waiting page (at app://local/, in the main window) calls,
+# in the order of tests/e2e/calling_waiting_page/index.html: each answer shows
+# as a square, green when it is the one expected.
+WAITING_PAGE_CALLS = ["bridge object before the page's scripts", "plugin:app|version",
+                      "plugin:window|title", "plugin:window|set_title", "plugin:window|close",
+                      "plugin:webview|print", "plugin:shell|execute", "plugin:shell|spawn",
+                      "plugin:shell|kill", "plugin:shell|stdin_write", "plugin:shell|open",
+                      "version"]
+AS_EXPECTED, NOT_AS_EXPECTED = colour("#00ff00"), colour("#ff0000")
+
+
+def test_the_waiting_page_gets_its_grant_and_the_exact_refusals(tmp_path, xserver):
+    program = os.environ.get("COQUILLE_CALLING_WAITING_PAGE")
+    if not program:
+        pytest.fail("COQUILLE_CALLING_WAITING_PAGE must name the program built with a "
+                    "calling waiting page (ctest sets it)")
+    # The quiet stand-in of the layout never announces: the waiting page stays.
+    shell = Shell(Layout(tmp_path, program), xserver)
+    try:
+        area = xserver.geometry(shell.wait_window())
+
+        def answered():
+            squares = xserver.grab(area["x"], area["y"] + 10, 20 * len(WAITING_PAGE_CALLS), 1)[0]
+            seen = squares[10::20]
+            return seen if all(s in (AS_EXPECTED, NOT_AS_EXPECTED) for s in seen) else None
+
+        seen = wait_for(answered, 60, "the waiting page's answers")
+        assert [name for name, s in zip(WAITING_PAGE_CALLS, seen) if s != AS_EXPECTED] == []
+        assert "not allowed" not in shell.stderr()
+    finally:
+        shell.stop()
