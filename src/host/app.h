@@ -3,9 +3,12 @@
 // The built host: the application object handed to the setup step, and the
 // application handle that callbacks receive and other threads may hold.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 
@@ -22,7 +25,7 @@ struct AppCore;
 
 // Copyable, and usable from any thread.
 class AppHandle {
-public:
+  public:
     explicit AppHandle(std::shared_ptr<AppCore> core);
 
     StateStore& store() const;
@@ -37,14 +40,25 @@ public:
     std::expected<std::filesystem::path, Error> resource_dir() const;
     Runtime& runtime() const;
 
+    // Events shared with pages, by name (letters, digits and - / : _).
+    // Emits to every listener of the event, the pages' and the host's, on the
+    // main thread soon after; from any thread.
+    std::expected<void, Error> emit(std::string_view event, nlohmann::json payload) const;
+    // The handler hears, on the main thread, every event of that name emitted
+    // to all, by a page or by the host. Returns the listener's id. Main thread only.
+    std::expected<std::uint64_t, Error> listen(
+        std::string_view event, std::function<void(const nlohmann::json& payload)> handler) const;
+    // Letting go of a listener already gone is no fault. Main thread only.
+    void unlisten(std::uint64_t id) const;
+
     std::shared_ptr<AppCore> core() const { return core_; }
 
-private:
+  private:
     std::shared_ptr<AppCore> core_;
 };
 
 class Application {
-public:
+  public:
     explicit Application(std::shared_ptr<AppCore> core);
 
     AppHandle handle() const { return AppHandle{core_}; }
@@ -59,7 +73,7 @@ public:
     // status 0 from in here; nothing the host or its store holds is destroyed.
     [[noreturn]] void run(RunHandler handler);
 
-private:
+  private:
     std::shared_ptr<AppCore> core_;
 };
 

@@ -27,7 +27,7 @@ std::expected<void, Error> check_identifier(std::string_view identifier) {
 
 // The host's own families first, then each plugin's, in their order.
 std::expected<void, Error> register_families(AppCore& core) {
-    for (auto& family : builtin_families()) {
+    for (auto& family : builtin_families(core.families)) {
         if (auto added = core.commands.add(std::move(family)); !added) {
             return added;
         }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "families_harness.h"
 
@@ -222,6 +223,45 @@ TEST(EventFamily, UnlistenStopsDeliveryAndToleratesRepeats) {
         return answers;
     });
     expect_answers(run, {{"first", ok(nullptr)}, {"again", ok(nullptr)}, {"sent", Json::array()}});
+}
+
+TEST(EventFamily, FlowsBetweenTheHostAndPages) {
+    auto run = with_window([](Families& families) {
+        auto app = families.app();
+        auto other = families.page() + 1000;
+        Json heard = Json::array();
+        auto listener =
+            app.listen("ping", [&heard](const Json& payload) { heard.push_back(payload); });
+        families.call("event", "listen", {{"event", "pong"}, {"handler", 3}});
+        // From pages: to all reaches the host; to a window does not.
+        families.call("event", "emit", {{"event", "ping"}, {"payload", 1}}, other);
+        families.call("event", "emit_to",
+                      {{"target", "principale"}, {"event", "ping"}, {"payload", 2}}, other);
+        // From the host, on the main thread and from another.
+        (void)app.emit("pong", 3);
+        std::thread{[app] { (void)app.emit("pong", 4); }}.join();
+        (void)app.emit("ping", 5);
+        Json sent = Json::array();
+        wait_until([&] {
+            for (auto& value : families.sent_to_page()) {
+                sent.push_back(value[1]["payload"]);
+            }
+            return sent.size() >= 2 && heard.size() >= 2;
+        });
+        app.unlisten(*listener);
+        app.unlisten(*listener);
+        families.call("event", "emit", {{"event", "ping"}, {"payload", 6}}, other);
+        (void)app.emit("ping", 7);
+        families.sent_to_page();
+        return Json{{"heard", heard},
+                    {"sent", sent},
+                    {"bad name", app.emit("a b", nullptr).error().message}};
+    });
+    expect_answers(run, {{"heard", {1, 5}},
+                         {"sent", {3, 4}},
+                         {"bad name",
+                          "the event name \"a b\" must be letters, digits and - / : "
+                          "_ only, and not empty"}});
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ bool page_ready(const host::AppHandle& app) {
 }  // namespace
 
 Families::Families(host::AppHandle app)
-    : app_{std::move(app)}, families_{host::builtin_families()} {}
+    : app_{std::move(app)}, families_{host::builtin_families(app_.core()->families)} {}
 
 Json Families::call(std::string_view family, std::string_view operation, Json args,
                     std::uint64_t page) {

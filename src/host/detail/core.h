@@ -10,6 +10,7 @@
 #include "context.h"
 #include "detail/commands.h"
 #include "detail/window_registry.h"
+#include "families/state.h"
 #include "run_event.h"
 #include "runtime.h"
 #include "store.h"
@@ -30,6 +31,8 @@ struct AppCore {
     CommandRegistry commands;
 
     // Main thread only.
+    const std::shared_ptr<families::FamilyState> families =
+        std::make_shared<families::FamilyState>();
     std::vector<std::unique_ptr<Plugin>> plugins;
     SetupHook setup;
     RunHandler handler;

@@ -1,6 +1,7 @@
 // The event family: pages listen to events by name, and emit them to every
-// listener or to the pages of one window or webview. Each listener is called
-// with {"event", "id", "payload"}; it belongs to its page and goes with it.
+// listener (the host's own too) or to the pages of one window or webview.
+// Each listener is called with {"event", "id", "payload"}; it belongs to its
+// page and goes with it.
 
 #include <algorithm>
 #include <cctype>
@@ -16,12 +17,8 @@ Result<std::string> event_arg(const Json& args) {
     if (!name) {
         return name;
     }
-    auto allowed = [](unsigned char c) {
-        return std::isalnum(c) != 0 || c == '-' || c == '/' || c == ':' || c == '_';
-    };
-    if (name->empty() || !std::ranges::all_of(*name, allowed)) {
-        return std::unexpected("the event name \"" + *name +
-                               "\" must be letters, digits and - / : _ only, and not empty");
+    if (auto valid = check_event_name(*name); !valid) {
+        return std::unexpected(valid.error());
     }
     return name;
 }
@@ -32,17 +29,45 @@ Result<Json> emit(FamilyState& state, const Invocation& call, const std::string*
     if (!event) {
         return std::unexpected(event.error());
     }
-    deliver(state.listeners, *event, member_of(call.args, "payload"), target);
+    if (target == nullptr) {
+        deliver_to_all(state, *event, member_of(call.args, "payload"));
+    } else {
+        deliver(state.listeners, *event, member_of(call.args, "payload"), target);
+    }
     return nullptr;
 }
 
 }  // namespace
+
+Result<void> check_event_name(std::string_view name) {
+    auto allowed = [](unsigned char c) {
+        return std::isalnum(c) != 0 || c == '-' || c == '/' || c == ':' || c == '_';
+    };
+    if (name.empty() || !std::ranges::all_of(name, allowed)) {
+        return std::unexpected("the event name \"" + std::string{name} +
+                               "\" must be letters, digits and - / : _ only, and not empty");
+    }
+    return {};
+}
 
 void deliver(const Listeners& listeners, const std::string& event, const Json& payload,
              const std::string* target) {
     for (const auto& listener : listeners.of(event)) {
         if (target == nullptr || listener.page.webview == *target || listener.window == *target) {
             listener.callback.send({{"event", event}, {"id", listener.id}, {"payload", payload}});
+        }
+    }
+}
+
+void deliver_to_all(FamilyState& state, const std::string& event, const Json& payload) {
+    deliver(state.listeners, event, payload);
+    // A copy, so that a handler may add or remove listeners; one removed by
+    // an earlier handler is not called.
+    auto host_listeners = state.host_listeners;
+    for (const auto& listener : host_listeners) {
+        auto still = [&](const HostListener& l) { return l.id == listener.id; };
+        if (listener.event == event && std::ranges::any_of(state.host_listeners, still)) {
+            listener.handler(payload);
         }
     }
 }

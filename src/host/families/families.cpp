@@ -6,8 +6,7 @@
 
 namespace host {
 
-std::vector<CommandFamily> builtin_families() {
-    auto state = std::make_shared<families::FamilyState>();
+std::vector<CommandFamily> builtin_families(std::shared_ptr<families::FamilyState> state) {
     std::vector<CommandFamily> all;
     all.push_back(families::app_family(state));
     all.push_back(families::event_family(state));

@@ -3,12 +3,15 @@
 // The host's own families of operations, registered when the host is built,
 // before the plugins' families.
 
+#include <memory>
 #include <vector>
 
 #include "command.h"
+#include "families/state.h"
 
 namespace host {
 
-std::vector<CommandFamily> builtin_families();
+// Families that share `state`, which the host's own event API uses too.
+std::vector<CommandFamily> builtin_families(std::shared_ptr<families::FamilyState> state);
 
 }  // namespace host

@@ -28,6 +28,12 @@ CommandFamily window_family();
 void deliver(const Listeners& listeners, const std::string& event, const Json& payload,
              const std::string* target = nullptr);
 
+// Calls every listener of the event, the pages' and the host's own.
+void deliver_to_all(FamilyState& state, const std::string& event, const Json& payload);
+
+// Event names are letters, digits and - / : _, at least one.
+Result<void> check_event_name(std::string_view name);
+
 // The window the call names in its argument `argument`, else the caller's own.
 Result<std::shared_ptr<WindowState>> target_window(const Invocation& call,
                                                    std::string_view argument = "label");

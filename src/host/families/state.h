@@ -2,15 +2,30 @@
 
 // What the families keep between calls, shared by all of them. Main thread only.
 
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
 #include "families/listeners.h"
 #include "families/resource_table.h"
 
 namespace host::families {
 
+// A listener of the host's own, of events emitted to all.
+struct HostListener {
+    std::uint64_t id = 0;
+    std::string event;
+    std::function<void(const nlohmann::json& payload)> handler;
+};
+
 struct FamilyState {
     ResourceTable resources;
     Listeners listeners;      // of the event family
     Listeners app_listeners;  // of the app family's own events
+    std::vector<HostListener> host_listeners;
+    std::uint64_t next_host_listener = 1;
     bool watching_theme = false;
 };
 

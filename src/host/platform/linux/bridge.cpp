@@ -21,11 +21,11 @@
 #include "detail/calling_page.h"
 #include "detail/commands.h"
 #include "detail/core.h"
+#include "detail/main_thread.h"
 #include "detail/relay_script.h"
 #include "detail/reply_state.h"
 #include "detail/window_state.h"
 #include "platform/linux/app_scheme.h"
-#include "platform/linux/main_thread.h"
 #include "platform/linux/native_window.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "platform/linux/main_thread.h"
+#include "detail/main_thread.h"
 
 #include <glib.h>
 

@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "detail/core.h"
+#include "detail/main_thread.h"
 #include "detail/page_background.h"
 #include "detail/window_state.h"
 #include "platform/linux/app_scheme.h"
 #include "platform/linux/bridge.h"
 #include "platform/linux/downloads.h"
 #include "platform/linux/engine.h"
-#include "platform/linux/main_thread.h"
 #include "platform/linux/run_loop.h"
 #include "platform/linux/start_background.h"
 #include "window.h"

@@ -8,9 +8,9 @@
 
 #include "app.h"
 #include "detail/core.h"
+#include "detail/main_thread.h"
 #include "detail/window_state.h"
 #include "diagnostics.h"
-#include "platform/linux/main_thread.h"
 #include "platform/linux/native_window.h"
 
 namespace host {

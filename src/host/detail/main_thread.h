@@ -1,6 +1,7 @@
 #pragma once
 
-// Carrying work over to the main thread, from any thread.
+// Internal to the host: carrying work over to the main thread, from any
+// thread. Each platform provides it.
 
 #include <functional>
 
