@@ -108,6 +108,24 @@ void refresh_window_menus() {
     });
 }
 
+namespace {
+
+// A page asks for a pop-up from a script, not from an input event of GTK's:
+// the pop-up gets an event of its own to start from, on the window and the
+// pointer, so that GTK knows which device to grab (and says nothing about a
+// missing trigger).
+GdkEvent* trigger_in(GdkWindow* surface) {
+    GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+    trigger->button.window = GDK_WINDOW(g_object_ref(surface));
+    trigger->button.time = gtk_get_current_event_time();
+    trigger->button.button = GDK_BUTTON_SECONDARY;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
+    gdk_event_set_device(trigger, gdk_seat_get_pointer(seat));
+    return trigger;
+}
+
+}  // namespace
+
 Result<void> popup_menu(std::shared_ptr<MenuNode> menu, const WindowState& state,
                         std::optional<Position> at) {
     if (menu->items.empty()) {
@@ -130,14 +148,16 @@ Result<void> popup_menu(std::shared_ptr<MenuNode> menu, const WindowState& state
                              shell);
                      }),
                      nullptr);
+    GdkEvent* trigger = trigger_in(surface);
     if (at) {
         int scale = gtk_widget_get_scale_factor(window);
         GdkRectangle point{at->x / scale, at->y / scale, 1, 1};
         gtk_menu_popup_at_rect(GTK_MENU(popup), surface, &point, GDK_GRAVITY_NORTH_WEST,
-                               GDK_GRAVITY_NORTH_WEST, nullptr);
+                               GDK_GRAVITY_NORTH_WEST, trigger);
     } else {
-        gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
+        gtk_menu_popup_at_pointer(GTK_MENU(popup), trigger);
     }
+    gdk_event_free(trigger);
     if (!gtk_widget_get_visible(popup)) {
         gtk_widget_destroy(popup);
         return std::unexpected(
