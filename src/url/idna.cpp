@@ -7,6 +7,8 @@
 #include <climits>
 #include <optional>
 
+#include "utf8.h"
+
 namespace url {
 namespace {
 
@@ -133,19 +135,15 @@ bool is_right_to_left_label(std::string_view label) {
     if (!decoded) {
         return false;
     }
-    auto length = static_cast<int32_t>(decoded->size());
-    // ICU's output is well-formed UTF-8.
-    auto bytes = reinterpret_cast<const unsigned char*>(decoded->data());
-    for (int32_t i = 0; i < length;) {
-        unsigned lead = bytes[i];
-        int32_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        UChar32 c =
-            size == 1 ? static_cast<UChar32>(lead) : static_cast<UChar32>(lead & (0x7FU >> size));
-        for (int32_t k = 1; k < size && i + k < length; ++k) {
-            c = (c << 6) | static_cast<UChar32>(bytes[i + k] & 0x3FU);
+    std::string_view text = *decoded;
+    while (!text.empty()) {
+        // ICU writes well-formed UTF-8; anything else is read no further.
+        auto read = decode_code_point(text);
+        if (!read) {
+            return false;
         }
-        i += size;
-        UCharDirection direction = u_charDirection(c);
+        text.remove_prefix(read->length);
+        UCharDirection direction = u_charDirection(static_cast<UChar32>(read->value));
         if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC ||
             direction == U_ARABIC_NUMBER) {
             return true;

@@ -7,36 +7,17 @@
 
 #include <string>
 
+#include "utf8.h"
+
 namespace url::pattern {
 
 namespace {
 
-struct CodePoint {
-    char32_t value;
-    std::size_t next;  // the offset after it
-};
-
-// A byte that begins no well-formed sequence is read alone, as a code point
-// no name or pattern syntax uses.
+// A byte that begins no well-formed sequence is read alone, as U+FFFD, a code
+// point no name or pattern syntax uses: an overlong form of ':' or '*' is not
+// read as the syntax it would spell.
 CodePoint code_point_at(std::string_view input, std::size_t index) {
-    auto lead = static_cast<unsigned char>(input[index]);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    if (length <= 1 || index + length > input.size()) {
-        return {lead < 0x80 ? char32_t{lead} : char32_t{0xFFFD}, index + 1};
-    }
-    char32_t value = lead & (0x7FU >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        auto next = static_cast<unsigned char>(input[index + k]);
-        if ((next >> 6) != 0x2) {
-            return {0xFFFD, index + 1};
-        }
-        value = (value << 6) | (next & 0x3FU);
-    }
-    return {value, index + length};
+    return decode_code_point(input.substr(index)).value_or(CodePoint{0xFFFD, 1});
 }
 
 // The standard's "is a valid name code point": an identifier's code points,
@@ -71,7 +52,7 @@ class Tokenizer {
     void get_next() {
         auto read = code_point_at(input_, next_index_);
         code_point_ = read.value;
-        next_index_ = read.next;
+        next_index_ += read.length;
     }
 
     void add_token(TokenType type, std::size_t next_position, std::size_t value_position,

@@ -45,6 +45,22 @@ std::size_t sequence_length(std::string_view bytes, std::size_t* subpart) {
 
 }  // namespace
 
+std::optional<CodePoint> decode_code_point(std::string_view bytes) {
+    std::size_t subpart = 0;
+    std::size_t length = sequence_length(bytes, &subpart);
+    if (length == 0) {
+        return std::nullopt;
+    }
+    // The sequence is well-formed: the lead's bits below its length marker,
+    // then six bits from each continuation byte.
+    auto lead = static_cast<unsigned char>(bytes[0]);
+    char32_t value = length == 1 ? lead : lead & (0x7FU >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        value = (value << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3FU);
+    }
+    return CodePoint{value, length};
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t subpart = 0;
     for (std::size_t i = 0; i < bytes.size();) {

@@ -2,10 +2,22 @@
 
 // UTF-8 checks for input that arrives as raw bytes.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace url {
+
+struct CodePoint {
+    char32_t value;
+    std::size_t length;  // of its UTF-8 sequence, in bytes
+};
+
+// The code point whose sequence begins bytes (which is not empty), or nothing
+// when that sequence is ill-formed: overlong, a surrogate, past U+10FFFF or
+// cut short.
+std::optional<CodePoint> decode_code_point(std::string_view bytes);
 
 bool is_valid_utf8(std::string_view bytes);
 

@@ -137,7 +137,17 @@ INSTANTIATE_TEST_SUITE_P(
                     // Outside paths and hosts, a named group takes any run of characters.
                     Match{"https://example.com/?q=:v", "https://example.com/?q=1&r=2", true},
                     Match{"https://example.com/?q=:v", "https://example.com/?q=", false},
-                    Match{"https://example.com/#:v", "https://example.com/#top", true}));
+                    Match{"https://example.com/#:v", "https://example.com/#top", true},
+                    // Bytes that are not UTF-8 are text, never syntax, even where
+                    // an overlong form spells '*', ':' or '(' or a surrogate
+                    // follows a name: each reads as U+FFFD, as in an address.
+                    Match{"http://h/\xC0\xAA", "http://h/zzz", false},
+                    Match{"http://h/\xC0\xAA", "http://h/\xC0\xAA", true},
+                    Match{"http://h/\xC0\xBAid", "http://h/anything", false},
+                    Match{"http://h/\xC0\xBAid", "http://h/%EF%BF%BD%EF%BF%BDid", true},
+                    Match{"http://h/\xC0\xA8x)", "http://h/\xC0\xA8x)", true},
+                    Match{"http://h/:id\xED\xA0\x80", "http://h/a\xED\xA0\x80", true},
+                    Match{"http://h/:id\xED\xA0\x80", "http://h/a", false}));
 
 struct Refusal {
     std::string_view pattern;
@@ -166,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"https://example.com/a}", "unexpected \"}\""},
                     Refusal{"https://exa mple.com/", "a host cannot hold"},
                     Refusal{"https://café.com/", "not ASCII"},
+                    // Not a named group hidden in an overlong ':'.
+                    Refusal{"https://\xC0\xBAsub.example.com/", "not ASCII"},
                     Refusal{"https://example.com:99999/", "above 65535"},
                     Refusal{"https://example.com:8a/", "not a number"},
                     Refusal{"ht tp://example.com/", "not a URL scheme"},
