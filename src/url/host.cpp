@@ -96,8 +96,7 @@ std::uint8_t scan_domain(std::string_view domain) {
     for (std::size_t i = 0; i < domain.size(); ++i) {
         char c = domain[i];
         traits |= byte_traits[static_cast<unsigned char>(c)];
-        if (label_start && (c | 0x20) == 'x' && i + 3 < domain.size() &&
-            (domain[i + 1] | 0x20) == 'n' && domain[i + 2] == '-' && domain[i + 3] == '-') {
+        if (label_start && starts_with_ace_prefix(domain.substr(i))) {
             traits |= ace_label;
         }
         label_start = c == '.';
@@ -146,7 +145,8 @@ std::expected<void, ErrorKind> domain_to_ascii(std::string_view input, std::uint
         traits = scan_domain(domain);
     }
     if ((traits & non_ascii) == 0) {
-        // An ASCII domain with an "xn--" label only needs ICU to check it.
+        // The common host, ASCII with no "xn--" label, needs nothing from
+        // ICU; one with such a label only needs ICU to check it.
         if ((traits & ace_label) != 0) {
             auto checked = check_ascii_domain_labels(domain);
             if (!checked) {
@@ -422,12 +422,9 @@ std::expected<HostKind, ErrorKind> parse_host(std::string_view input, HostMode m
     if (mode == HostMode::opaque) {
         return parse_opaque_host(input, out);
     }
-    // The common host needs neither decoding nor UTS #46 processing.
     std::size_t start = out.size();
     std::uint8_t traits = scan_domain(input);
-    auto ascii = (traits & (non_ascii | percent_sign | ace_label)) == 0
-                     ? lowercase_domain(input, traits, out)
-                     : domain_to_ascii(input, traits, out);
+    auto ascii = domain_to_ascii(input, traits, out);
     if (!ascii) {
         return std::unexpected(ascii.error());
     }

@@ -42,11 +42,6 @@ bool is_ascii_text(std::string_view text) {
     return true;
 }
 
-bool starts_with_ace_prefix(std::string_view label) {
-    return label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
-           label[2] == '-' && label[3] == '-';
-}
-
 // The Unicode form of an ACE label ("xn--..."), or nothing when it has none.
 std::optional<std::string> decode_ace_label(std::string_view label) {
     std::string decoded(label.size() * 4 + 16, '\0');

@@ -12,6 +12,12 @@
 
 namespace url {
 
+// Whether a label begins with the ACE prefix "xn--", in any case.
+constexpr bool starts_with_ace_prefix(std::string_view label) {
+    return label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
+           label[2] == '-' && label[3] == '-';
+}
+
 // The ASCII form of a domain given as UTF-8, or why it has none.
 std::expected<std::string, ErrorKind> unicode_domain_to_ascii(std::string_view domain);
 
