@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "pattern_canonical.h"
+#include "scheme.h"
 
 namespace url {
 
@@ -232,12 +233,8 @@ bool matches_a_special_scheme(std::string_view protocol_pattern) {
     if (!matcher) {
         return false;
     }
-    for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
-        if (matcher->matches(scheme)) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(special_schemes,
+                               [&](std::string_view scheme) { return matcher->matches(scheme); });
 }
 
 }  // namespace url

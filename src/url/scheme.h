@@ -2,15 +2,20 @@
 
 // The special schemes and their default ports.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace url {
 
+inline constexpr std::array<std::string_view, 6> special_schemes = {
+    "ftp", "file", "http", "https", "ws", "wss",
+};
+
 constexpr bool is_special_scheme(std::string_view scheme) {
-    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-           scheme == "ftp" || scheme == "file";
+    return std::ranges::find(special_schemes, scheme) != special_schemes.end();
 }
 
 // The default port of a special scheme; none for file and other schemes.
