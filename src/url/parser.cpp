@@ -76,6 +76,8 @@ InputTraits scan_input(std::string_view input) {
     return traits;
 }
 
+}  // namespace
+
 std::string remove_ascii_tab_or_newline(std::string_view input) {
     std::string output;
     output.reserve(input.size());
@@ -83,8 +85,6 @@ std::string remove_ascii_tab_or_newline(std::string_view input) {
                  [](char c) { return !is_ascii_tab_or_newline(c); });
     return output;
 }
-
-}  // namespace
 
 Parser::Parser(std::string_view input, const Url* base, Url& url, std::size_t limit)
     : input_(input), base_(base), url_(url), out_(url.href_, limit) {
@@ -793,6 +793,10 @@ void Parser::finish() {
 
 std::expected<Url, Error> parse_with_limit(std::string_view input, const Url* base,
                                            std::size_t limit) {
+    // Trimming first spares a copy for the newline that often ends a line
+    // read from a file or a pipe. It touches only ASCII bytes, which no
+    // ill-formed sequence replaced below ever takes in.
+    input = trim_c0_control_or_space(input);
     // Bytes that are not UTF-8 read as U+FFFD.
     InputTraits traits = scan_input(input);
     std::string replaced;
@@ -800,7 +804,6 @@ std::expected<Url, Error> parse_with_limit(std::string_view input, const Url* ba
         replaced = replace_invalid_utf8(input);
         input = replaced;
     }
-    input = trim_c0_control_or_space(input);
     std::string without_tabs;
     if (traits.tab_or_newline) {
         without_tabs = remove_ascii_tab_or_newline(input);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <string>
 #include <string_view>
 
 #include "code_points.h"
@@ -17,6 +18,10 @@ namespace url {
 
 // The longest serialization a Url holds: its offsets are 32-bit.
 inline constexpr std::size_t max_href_length = UINT32_MAX;
+
+// The input without its ASCII tabs and newlines, which the parser drops
+// wherever they are.
+std::string remove_ascii_tab_or_newline(std::string_view input);
 
 // parse() with a bound on the length of the serialization other than
 // max_href_length, so that tests can reach it with small inputs.

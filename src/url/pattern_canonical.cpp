@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "code_points.h"
+#include "parser.h"
 #include "percent_encode.h"
 
 namespace url::pattern {
@@ -21,18 +22,11 @@ std::string encoded(std::string_view value, EncodeSet set) {
     return result;
 }
 
-// The URL parser drops ASCII tabs and newlines wherever they are.
-std::string without_tabs_and_newlines(std::string_view value) {
-    std::string result{value};
-    std::erase_if(result, is_ascii_tab_or_newline);
-    return result;
-}
-
 }  // namespace
 
 // What the scheme of "value://dummy.invalid/" would be.
 std::expected<std::string, PatternError> canonicalize_protocol(std::string_view value) {
-    std::string scheme = without_tabs_and_newlines(value);
+    std::string scheme = remove_ascii_tab_or_newline(value);
     bool valid = !scheme.empty() && is_ascii_alpha(scheme.front()) &&
                  std::ranges::all_of(scheme, [](char c) {
                      return is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.';
@@ -58,7 +52,7 @@ std::expected<std::string, PatternError> canonicalize_password(std::string_view 
 // matches nothing. International names would have to be converted to
 // punycode piece by piece, which this compiler does not do.
 std::expected<std::string, PatternError> canonicalize_hostname(std::string_view value) {
-    std::string host = without_tabs_and_newlines(value);
+    std::string host = remove_ascii_tab_or_newline(value);
     for (char c : host) {
         if (static_cast<unsigned char>(c) >= 0x80) {
             return invalid("hostname", value,
@@ -86,7 +80,7 @@ std::expected<std::string, PatternError> canonicalize_ipv6_hostname(std::string_
 
 // Decimal digits only, at most 65535, written without leading zeros.
 std::expected<std::string, PatternError> canonicalize_port(std::string_view value) {
-    std::string digits = without_tabs_and_newlines(value);
+    std::string digits = remove_ascii_tab_or_newline(value);
     if (digits.empty() || !std::ranges::all_of(digits, is_ascii_digit)) {
         return invalid("port", value, "is not a number");
     }
@@ -135,11 +129,11 @@ std::expected<std::string, PatternError> canonicalize_opaque_pathname(std::strin
 }
 
 std::expected<std::string, PatternError> canonicalize_search(std::string_view value) {
-    return encoded(without_tabs_and_newlines(value), EncodeSet::query);
+    return encoded(remove_ascii_tab_or_newline(value), EncodeSet::query);
 }
 
 std::expected<std::string, PatternError> canonicalize_hash(std::string_view value) {
-    return encoded(without_tabs_and_newlines(value), EncodeSet::fragment);
+    return encoded(remove_ascii_tab_or_newline(value), EncodeSet::fragment);
 }
 
 }  // namespace url::pattern
