@@ -1,6 +1,6 @@
 #pragma once
 
-// UTF-8 checks for input that arrives as raw bytes.
+// UTF-8 checks and decoding for input that arrives as raw bytes.
 
 #include <cstddef>
 #include <optional>
