@@ -5,11 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-windows
 
-if [ "$(id -u)" = 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev
-fi
+if [ "$(id -u)" = 0 ]; then "$root/scripts/install-deps.sh"; fi
 
 # Wine quiet, with no Mono or Gecko installer looked for and no debugger
 # started over a crash: a crashing test simply fails. The prefix (a Windows
