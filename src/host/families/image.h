@@ -35,4 +35,10 @@ class Image : public Resource {
 // A PNG or an ICO file's bytes; the ICO's largest image.
 Result<ImageData> decode_image(std::span<const std::uint8_t> bytes);
 
+enum class ImageFile { Png, Ico };
+
+// The platform's decoder, given one PNG file, or an ICO file of one BMP
+// image, that decode_image has checked.
+Result<ImageData> decode_file(std::span<const std::uint8_t> bytes, ImageFile file);
+
 }  // namespace host::families
