@@ -4,11 +4,17 @@
 
 namespace host::families {
 
-GdkPixbuf* pixbuf_of(const ImageData& image) {
-    auto* copy = new std::vector<std::uint8_t>{image.rgba};
-    return gdk_pixbuf_new_from_data(
-        copy->data(), GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height, image.width * 4,
-        [](guchar*, gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, copy);
+GdkPixbuf* pixbuf_of(std::shared_ptr<const Image> image) {
+    const ImageData& data = image->data;
+    // The pixbuf reads the image's own pixels, and holds the image meanwhile.
+    GBytes* pixels = g_bytes_new_with_free_func(
+        data.rgba.data(), data.rgba.size(),
+        [](gpointer held) { delete static_cast<std::shared_ptr<const Image>*>(held); },
+        new std::shared_ptr<const Image>{image});
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, data.width,
+                                                  data.height, data.width * 4);
+    g_bytes_unref(pixels);
+    return pixbuf;
 }
 
 // Every image comes out with an alpha channel, opaque where it had none.

@@ -4,12 +4,14 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <memory>
+
 #include "families/image.h"
 
 namespace host::families {
 
-// A new reference.
-GdkPixbuf* pixbuf_of(const ImageData& image);
+// A new reference, on the image's own pixels.
+GdkPixbuf* pixbuf_of(std::shared_ptr<const Image> image);
 ImageData image_of(GdkPixbuf* pixbuf);
 
 }  // namespace host::families
