@@ -227,7 +227,8 @@ TEST(MenuFamily, ShowsTheWindowMenuAboveThePageAndFollowsItsChanges) {
         }
         auto image =
             families.call("image", "new", {{"rgba", red}, {"width", 16}, {"height", 16}})["ok"];
-        auto open = make(families, "MenuItem", {{"text", "Ouvrir"}, {"handler", 21}});
+        auto open =
+            make(families, "MenuItem", {{"id", "ouvrir"}, {"text", "Ouvrir"}, {"handler", 21}});
         auto automatic = make(families, "Check", {{"text", "Auto"}, {"checked", true}});
         auto painted = make(families, "Icon", {{"text", "Rouge"}, {"icon", image}});
         auto file =
@@ -274,11 +275,58 @@ TEST(MenuFamily, ShowsTheWindowMenuAboveThePageAndFollowsItsChanges) {
     EXPECT_EQ(a["window size"], ok({{"width", 1280}, {"height", 800}}));
     EXPECT_EQ(a["bar after changes"],
               Json({{{"Dossier", {"Ouvrir (off)", "Auto [x]", "Rouge (icon)"}}}}));
-    EXPECT_EQ(a["sent"], Json({{21, {{"id", a["sent"][0][1]["id"]}}}}));
+    EXPECT_EQ(a["sent"], Json({{21, {{"id", "ouvrir"}}}}));
     EXPECT_EQ(a["check after the click"], ok(false));
     EXPECT_EQ(a["close"], ok(nullptr));
     EXPECT_EQ(a["bar after close"], nullptr);
     EXPECT_EQ(a["popup"], ok(nullptr));
+}
+
+// A submenu may appear in several places, even twice in one menu: each level
+// below that doubles the entries shown, and a few calls could ask for millions.
+TEST(MenuFamily, BoundsTheEntriesAMenuShowsWhenSubmenusRepeat) {
+    auto run = with_window([](Families& families) {
+        Json a;
+        auto bottom =
+            make(families, "Submenu",
+                 {{"text", "0"}, {"items", {make(families, "MenuItem", {{"text", "x"}})}}});
+        // Each level holds the one below twice: 4, 10, 22, ... 3070 entries, then 6142.
+        Json level = bottom;
+        for (int depth = 1; depth <= 11; ++depth) {
+            auto made = families.call(
+                "menu", "new",
+                {{"kind", "Submenu"}, {"options", {{"text", "s"}, {"items", {level, level}}}}});
+            if (!made.contains("ok")) {
+                a["refused at"] = depth;
+                a["refusal"] = made;
+                break;
+            }
+            level = made["ok"]["rid"];
+        }
+        // Looking through the repeated submenus visits each once.
+        a["get"] = families.call("menu", "get", {{"rid", level}, {"id", "absent"}});
+        auto bar = make(families, "Menu", {{"items", {level}}});
+        a["set"] = families.call("menu", "set_as_window_menu", {{"rid", bar}});
+        // Three more items at the bottom would show 3072 times more in the bar.
+        Json more = Json::array();
+        for (int i = 0; i < 3; ++i) {
+            more.push_back(make(families, "MenuItem", {{"text", "y"}}));
+        }
+        a["grow"] = families.call("menu", "append", {{"rid", bottom}, {"items", more}});
+        a["bottom after"] = families.call("menu", "items", {{"rid", bottom}})["ok"].size();
+        return a;
+    });
+    const auto& a = run.answers;
+    ASSERT_TRUE(a.is_object()) << run.log;
+    const auto too_many = error(
+        "the menu would have more than 4096 entries, counting a submenu's every place it "
+        "appears");
+    EXPECT_EQ(a["refused at"], 11);
+    EXPECT_EQ(a["refusal"], too_many);
+    EXPECT_EQ(a["get"], ok(nullptr));
+    EXPECT_EQ(a["set"], ok(nullptr));
+    EXPECT_EQ(a["grow"], too_many);
+    EXPECT_EQ(a["bottom after"], 1);
 }
 
 }  // namespace

@@ -30,9 +30,4 @@ std::vector<Listener> Listeners::of(std::string_view event) const {
     return found;
 }
 
-bool Listeners::any(std::string_view event) const {
-    return std::ranges::any_of(listeners_,
-                               [&](const Listener& listener) { return listener.event == event; });
-}
-
 }  // namespace host::families

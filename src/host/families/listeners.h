@@ -31,7 +31,6 @@ public:
     void remove_page(const PageKey& page);
     // Copies, so that a delivery may add or remove listeners.
     std::vector<Listener> of(std::string_view event) const;
-    bool any(std::string_view event) const;
 
 private:
     std::uint64_t next_ = 1;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "detail/core.h"
+#include "families/json_forms.h"
 #include "families/makers.h"
 #include "families/menu_model.h"
 #include "families/menu_view.h"
@@ -112,7 +113,7 @@ Result<void> configure(const MenuCall& menu, MenuNode& node, const Json& options
     auto enabled = optional_bool_arg(options, "enabled");
     auto checked = optional_bool_arg(options, "checked");
     auto keys = optional_string_arg(options, "accelerator");
-    auto icon = optional_integer_arg(options, "icon", 1, UINT32_MAX);
+    auto icon = optional_id_arg(options, "icon");
     for (const std::string* error :
          {text ? nullptr : &text.error(), enabled ? nullptr : &enabled.error(),
           checked ? nullptr : &checked.error(), keys ? nullptr : &keys.error(),
@@ -182,6 +183,9 @@ Result<Json> make_node(const MenuCall& menu) {
             return std::unexpected(items.error());
         }
         node->items = std::move(*items);
+        if (auto fits = node->check_size(); !fits) {
+            return std::unexpected(fits.error());
+        }
     }
     auto handler = optional_integer_arg(options, "handler", 0, largest_id);
     if (!handler) {
@@ -190,11 +194,28 @@ Result<Json> make_node(const MenuCall& menu) {
     if (*handler) {
         // The page hears of each choice of the item: {"id": its id}.
         node->on_activate = [page = menu.call.callback(static_cast<std::uint64_t>(**handler))](
-                                const MenuNode& chosen) { page.send({{"id", chosen.id}}); };
+                                const MenuNode& chosen) {
+            page.send({{"id", chosen.id}});
+        };
     }
     auto rid = menu.state.resources.add(menu.page, node);
     node->id = id->value_or(std::to_string(rid));
     return Json{{"rid", rid}, {"id", node->id}};
+}
+
+// The menu within bounds, and every menu bar that shows it.
+Result<void> fits_everywhere(const MenuNode& changed) {
+    if (auto fits = changed.check_size(); !fits) {
+        return fits;
+    }
+    for (const auto& shown : window_menus()) {
+        if (shown->contains(changed)) {
+            if (auto fits = shown->check_size(); !fits) {
+                return fits;
+            }
+        }
+    }
+    return {};
 }
 
 // Adds the items at `position` (the end when absent).
@@ -211,7 +232,12 @@ Result<Json> add_items(const MenuCall& menu, std::optional<std::size_t> position
     auto at = position ? static_cast<std::ptrdiff_t>(*position)
                        : static_cast<std::ptrdiff_t>(list.size());
     list.insert(list.begin() + at, items->begin(), items->end());
-    refresh_window_menus();
+    if (auto fits = fits_everywhere(**container); !fits) {
+        list.erase(list.begin() + at,
+                   list.begin() + at + static_cast<std::ptrdiff_t>(items->size()));
+        return std::unexpected(fits.error());
+    }
+    refresh_window_menus(**container);
     return nullptr;
 }
 
@@ -240,7 +266,7 @@ Result<Json> remove(const MenuCall& menu) {
         return std::unexpected(std::string{"the item is not in this menu"});
     }
     list.erase(found);
-    refresh_window_menus();
+    refresh_window_menus(**container);
     return nullptr;
 }
 
@@ -260,7 +286,7 @@ Result<Json> remove_at(const MenuCall& menu) {
     }
     auto taken = list[static_cast<std::size_t>(*position)];
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(*position));
-    refresh_window_menus();
+    refresh_window_menus(**container);
     return menu.descriptor(*taken);
 }
 
@@ -301,7 +327,7 @@ Result<Json> set_text(const MenuCall& menu) {
         return std::unexpected(text.error());
     }
     (*node)->text = std::move(*text);
-    refresh_window_menus();
+    refresh_window_menus(**node);
     return nullptr;
 }
 
@@ -320,7 +346,7 @@ Result<Json> set_enabled(const MenuCall& menu) {
         return std::unexpected(enabled.error());
     }
     (*node)->enabled = *enabled;
-    refresh_window_menus();
+    refresh_window_menus(**node);
     return nullptr;
 }
 
@@ -339,7 +365,7 @@ Result<Json> set_checked(const MenuCall& menu) {
         return std::unexpected(checked.error());
     }
     (*node)->checked = *checked;
-    refresh_window_menus();
+    refresh_window_menus(**node);
     return nullptr;
 }
 
@@ -360,15 +386,14 @@ Result<Json> set_accelerator(const MenuCall& menu) {
         accelerator = std::move(*parsed);
     }
     (*node)->accelerator = std::move(accelerator);
-    refresh_window_menus();
+    refresh_window_menus(**node);
     return nullptr;
 }
 
 // null takes the icon away.
 Result<Json> set_icon(const MenuCall& menu) {
     auto node = node_with(menu, {ItemKind::Icon}, "icon");
-    auto id = node ? optional_integer_arg(menu.call.args, "icon", 1, UINT32_MAX)
-                   : std::unexpected(node.error());
+    auto id = node ? optional_id_arg(menu.call.args, "icon") : std::unexpected(node.error());
     if (!id) {
         return std::unexpected(id.error());
     }
@@ -381,7 +406,7 @@ Result<Json> set_icon(const MenuCall& menu) {
         icon = std::move(*image);
     }
     (*node)->icon = std::move(icon);
-    refresh_window_menus();
+    refresh_window_menus(**node);
     return nullptr;
 }
 
@@ -399,7 +424,10 @@ Result<Json> popup(const MenuCall& menu) {
         if (!y) {
             return std::unexpected(y.error());
         }
-        at = Position{static_cast<int>(*x), static_cast<int>(*y)};
+        at = rounded(*x, *y);
+    }
+    if (auto fits = (*container)->check_size(); !fits) {
+        return std::unexpected(fits.error());
     }
     auto shown = popup_menu(*container, **window, at);
     if (!shown) {
@@ -413,6 +441,9 @@ Result<NodeRef> top_menu(const MenuCall& menu) {
     if (node && (*node)->kind_of != ItemKind::Menu) {
         return std::unexpected(std::string{(*node)->kind()} +
                                " cannot be a window's menu; only a menu can");
+    }
+    if (auto fits = node ? (*node)->check_size() : Result<void>{}; !fits) {
+        return std::unexpected(fits.error());
     }
     return node;
 }

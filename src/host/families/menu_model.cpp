@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "families/menu_view.h"
@@ -223,23 +225,72 @@ void MenuNode::release() {
     }
 }
 
-bool MenuNode::contains(const MenuNode& node) const {
-    if (this == &node) {
+namespace {
+
+// An item may sit in several menus, and a submenu several times in one: each
+// walk visits every node once.
+using Visited = std::unordered_set<const MenuNode*>;
+
+bool contains_from(const MenuNode& from, const MenuNode& node, Visited& visited) {
+    if (&from == &node) {
         return true;
     }
-    return std::ranges::any_of(items, [&](const auto& item) { return item->contains(node); });
+    if (!visited.insert(&from).second) {
+        return false;
+    }
+    return std::ranges::any_of(
+        from.items, [&](const auto& item) { return contains_from(*item, node, visited); });
 }
 
-std::shared_ptr<MenuNode> MenuNode::find(std::string_view wanted) const {
-    for (const auto& item : items) {
+std::shared_ptr<MenuNode> find_from(const MenuNode& from, std::string_view wanted,
+                                    Visited& visited) {
+    if (!visited.insert(&from).second) {
+        return nullptr;
+    }
+    for (const auto& item : from.items) {
         if (item->id == wanted) {
             return item;
         }
-        if (auto found = item->find(wanted)) {
+        if (auto found = find_from(*item, wanted, visited)) {
             return found;
         }
     }
     return nullptr;
+}
+
+// The entries shown below the node, counted up to just past `largest_menu`.
+std::size_t entries_below(const MenuNode& node,
+                          std::unordered_map<const MenuNode*, std::size_t>& counted) {
+    if (auto known = counted.find(&node); known != counted.end()) {
+        return known->second;
+    }
+    std::size_t entries = 0;
+    for (const auto& item : node.items) {
+        entries = std::min(entries + 1 + entries_below(*item, counted), largest_menu + 1);
+    }
+    counted.emplace(&node, entries);
+    return entries;
+}
+
+}  // namespace
+
+bool MenuNode::contains(const MenuNode& node) const {
+    Visited visited;
+    return contains_from(*this, node, visited);
+}
+
+std::shared_ptr<MenuNode> MenuNode::find(std::string_view wanted) const {
+    Visited visited;
+    return find_from(*this, wanted, visited);
+}
+
+Result<void> MenuNode::check_size() const {
+    std::unordered_map<const MenuNode*, std::size_t> counted;
+    if (entries_below(*this, counted) > largest_menu) {
+        return std::unexpected("the menu would have more than " + std::to_string(largest_menu) +
+                               " entries, counting a submenu's every place it appears");
+    }
+    return {};
 }
 
 }  // namespace host::families

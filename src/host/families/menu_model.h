@@ -20,6 +20,11 @@ namespace host::families {
 
 enum class ItemKind { Menu, Submenu, Text, Check, Icon, Predefined };
 
+// The most entries a menu may show, each submenu's counted every place it
+// appears: a few calls that put a submenu twice into the next, over and
+// over, would otherwise ask for millions of widgets.
+inline constexpr std::size_t largest_menu = 4096;
+
 // Items whose action the host carries out itself.
 enum class PredefinedItem {
     Separator,
@@ -65,6 +70,9 @@ class MenuNode : public Resource {
     bool contains(const MenuNode& node) const;
     // The first item with that id, depth first.
     std::shared_ptr<MenuNode> find(std::string_view wanted) const;
+    // An error when the menu, shown, would have more than `largest_menu`
+    // entries.
+    Result<void> check_size() const;
 
     const ItemKind kind_of;
     std::string id;

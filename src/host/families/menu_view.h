@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "detail/window_state.h"
 #include "families/args.h"
@@ -18,8 +19,10 @@ class MenuNode;
 void set_window_menu(const WindowState& window, std::shared_ptr<MenuNode> menu);
 // Takes the menu away from every window that shows it.
 void remove_window_menu(const MenuNode& menu);
-// Makes the menu bars again from their menus, after a menu has changed.
-void refresh_window_menus();
+// The menus that windows show as their menu bars.
+std::vector<std::shared_ptr<MenuNode>> window_menus();
+// Makes again the menu bars that show the node, after it has changed.
+void refresh_window_menus(const MenuNode& changed);
 // Pops the menu up at a point of the window's client area (physical
 // pixels), or at the pointer.
 Result<void> popup_menu(std::shared_ptr<MenuNode> menu, const WindowState& window,

@@ -8,6 +8,10 @@ Result<std::int64_t> id_arg(const Json& args, std::string_view name) {
     return integer_arg(args, name, 1, std::numeric_limits<ResourceId>::max());
 }
 
+Result<std::optional<std::int64_t>> optional_id_arg(const Json& args, std::string_view name) {
+    return optional_integer_arg(args, name, 1, std::numeric_limits<ResourceId>::max());
+}
+
 ResourceId ResourceTable::add(const PageKey& owner, std::shared_ptr<Resource> resource) {
     auto id = next_++;
     entries_.emplace(id, Entry{owner, std::move(resource)});

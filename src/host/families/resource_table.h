@@ -22,6 +22,8 @@ using ResourceId = std::uint32_t;
 
 // The id of a resource in the argument `name`.
 Result<std::int64_t> id_arg(const Json& args, std::string_view name);
+// The same, or nothing when the argument is absent or null.
+Result<std::optional<std::int64_t>> optional_id_arg(const Json& args, std::string_view name);
 
 class Resource {
   public:
@@ -75,7 +77,6 @@ class ResourceTable {
     Result<void> close(const PageKey& owner, std::int64_t id);
     // Releases every resource of the page.
     void release_page(const PageKey& owner);
-    std::size_t size() const { return entries_.size(); }
 
   private:
     struct Entry {

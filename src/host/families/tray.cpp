@@ -27,21 +27,21 @@ struct TrayCall {
         return state.resources.get<Tray>(page, *id, "a tray icon");
     }
 
-    // The page's tray icon of that id, if any.
-    TrayRef by_id(const std::string& wanted) const {
+    // The resource id of the page's tray icon of that id, if any.
+    std::optional<ResourceId> by_id(const std::string& wanted) const {
         for (const auto& [rid, tray] : state.resources.all_of<Tray>(page)) {
             if (tray->id == wanted) {
-                return tray;
+                return rid;
             }
         }
-        return nullptr;
+        return std::nullopt;
     }
 };
 
 // An image id in `name`, or null for none.
 Result<std::shared_ptr<const Image>> image_in(const TrayCall& tray, const Json& args,
                                               std::string_view name) {
-    auto id = optional_integer_arg(args, name, 1, UINT32_MAX);
+    auto id = optional_id_arg(args, name);
     if (!id) {
         return std::unexpected(id.error());
     }
@@ -56,7 +56,7 @@ Result<std::shared_ptr<const Image>> image_in(const TrayCall& tray, const Json& 
 }
 
 Result<std::shared_ptr<MenuNode>> menu_in(const TrayCall& tray, const Json& args) {
-    auto id = optional_integer_arg(args, "menu", 1, UINT32_MAX);
+    auto id = optional_id_arg(args, "menu");
     if (!id) {
         return std::unexpected(id.error());
     }
@@ -67,11 +67,14 @@ Result<std::shared_ptr<MenuNode>> menu_in(const TrayCall& tray, const Json& args
     if (menu && !(*menu)->holds_items()) {
         return std::unexpected(std::string{(*menu)->kind()} + " cannot be a tray icon's menu");
     }
+    if (auto fits = menu ? (*menu)->check_size() : Result<void>{}; !fits) {
+        return std::unexpected(fits.error());
+    }
     return menu;
 }
 
-Result<std::optional<std::string>> folder_in(const Json& args) {
-    auto path = optional_string_arg(args, "path");
+Result<std::optional<std::string>> folder_in(const Json& args, std::string_view name) {
+    auto path = optional_string_arg(args, name);
     if (!path || !*path) {
         return path;
     }
@@ -98,8 +101,7 @@ Result<Json> make_tray(const TrayCall& call) {
     auto title = tooltip ? optional_string_arg(options, "title") : std::unexpected(tooltip.error());
     auto on_left =
         title ? optional_bool_arg(options, "showMenuOnLeftClick") : std::unexpected(title.error());
-    auto folder = on_left ? folder_in(Json{{"path", member_of(options, "tempDirPath")}})
-                          : std::unexpected(on_left.error());
+    auto folder = on_left ? folder_in(options, "tempDirPath") : std::unexpected(on_left.error());
     if (!folder) {
         return std::unexpected(folder.error());
     }
@@ -162,9 +164,8 @@ CommandFamily tray_family(std::shared_ptr<FamilyState> state) {
                    if (!id) {
                        return std::unexpected(id.error());
                    }
-                   auto tray = tray_call.by_id(*id);
-                   return tray ? Json(*state->resources.id_of(tray_call.page, *tray))
-                               : Json(nullptr);
+                   auto rid = tray_call.by_id(*id);
+                   return rid ? Json(*rid) : Json(nullptr);
                }));
     family.add("remove_by_id", immediate([state](const Invocation& call) -> Result<Json> {
                    TrayCall tray_call{*state, call, page_of(call.caller)};
@@ -172,12 +173,11 @@ CommandFamily tray_family(std::shared_ptr<FamilyState> state) {
                    if (!id) {
                        return std::unexpected(id.error());
                    }
-                   auto tray = tray_call.by_id(*id);
-                   if (!tray) {
+                   auto rid = tray_call.by_id(*id);
+                   if (!rid) {
                        return std::unexpected("there is no tray icon with id \"" + *id + "\"");
                    }
-                   auto closed = state->resources.close(
-                       tray_call.page, *state->resources.id_of(tray_call.page, *tray));
+                   auto closed = state->resources.close(tray_call.page, *rid);
                    if (!closed) {
                        return std::unexpected(closed.error());
                    }
@@ -229,7 +229,7 @@ CommandFamily tray_family(std::shared_ptr<FamilyState> state) {
     // the folder is kept for the icon but never written to.
     family.add("set_temp_dir_path",
                changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
-                   auto folder = folder_in(call.call.args);
+                   auto folder = folder_in(call.call.args, "path");
                    if (!folder) {
                        return std::unexpected(folder.error());
                    }

@@ -100,11 +100,19 @@ void remove_window_menu(const MenuNode& menu) {
     }
 }
 
-void refresh_window_menus() {
-    each_window_menu([](GtkWidget* window, WindowMenu& shown) {
-        gtk_widget_destroy(shown.bar);
-        // The accelerators go with the widgets that carried them.
-        build_bar(window, shown);
+std::vector<std::shared_ptr<MenuNode>> window_menus() {
+    std::vector<std::shared_ptr<MenuNode>> menus;
+    each_window_menu([&](GtkWidget*, WindowMenu& shown) { menus.push_back(shown.menu); });
+    return menus;
+}
+
+void refresh_window_menus(const MenuNode& changed) {
+    each_window_menu([&](GtkWidget* window, WindowMenu& shown) {
+        if (shown.menu->contains(changed)) {
+            gtk_widget_destroy(shown.bar);
+            // The accelerators go with the widgets that carried them.
+            build_bar(window, shown);
+        }
     });
 }
 
@@ -136,18 +144,8 @@ Result<void> popup_menu(std::shared_ptr<MenuNode> menu, const WindowState& state
     if (surface == nullptr || !gtk_widget_get_mapped(window)) {
         return std::unexpected("the window \"" + state.label + "\" is not on screen");
     }
-    GtkWidget* popup = menu_widget(*menu, nullptr);
+    GtkWidget* popup = transient_menu(*menu);
     gtk_menu_attach_to_widget(GTK_MENU(popup), window, nullptr);
-    // Gone once closed, after the chosen item (if any) has been activated.
-    g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
-                         g_idle_add(
-                             [](gpointer widget) {
-                                 gtk_widget_destroy(GTK_WIDGET(widget));
-                                 return G_SOURCE_REMOVE;
-                             },
-                             shell);
-                     }),
-                     nullptr);
     GdkEvent* trigger = trigger_in(surface);
     if (at) {
         int scale = gtk_widget_get_scale_factor(window);

@@ -131,12 +131,13 @@ void on_toggled(GtkCheckMenuItem* widget, gpointer data) {
     const NodeRef& node = *static_cast<NodeRef*>(data);
     node->checked = gtk_check_menu_item_get_active(widget) != FALSE;
     // Other menu bars that show the item catch up once this menu has closed.
-    g_idle_add(
-        [](gpointer) {
-            refresh_window_menus();
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer toggled) {
+            refresh_window_menus(**static_cast<NodeRef*>(toggled));
             return G_SOURCE_REMOVE;
         },
-        nullptr);
+        new NodeRef{node}, [](gpointer toggled) { delete static_cast<NodeRef*>(toggled); });
 }
 
 void connect(GtkWidget* widget, const char* signal, GCallback callback, const NodeRef& node) {
@@ -187,7 +188,7 @@ GtkWidget* labelled_item(const MenuNode& node, GtkAccelGroup* keys) {
         g_object_ref(label);
         gtk_container_remove(GTK_CONTAINER(item), label);
         GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-        GdkPixbuf* full = pixbuf_of(node.icon->data);
+        GdkPixbuf* full = pixbuf_of(node.icon);
         GdkPixbuf* small = gdk_pixbuf_scale_simple(full, 16, 16, GDK_INTERP_BILINEAR);
         gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_pixbuf(small), FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
@@ -260,6 +261,20 @@ GtkWidget* menu_widget(const MenuNode& menu, GtkAccelGroup* keys) {
         gtk_menu_set_accel_group(GTK_MENU(widget), keys);
     }
     fill_menu_shell(GTK_MENU_SHELL(widget), menu, keys);
+    return widget;
+}
+
+GtkWidget* transient_menu(const MenuNode& menu) {
+    GtkWidget* widget = menu_widget(menu, nullptr);
+    g_signal_connect(widget, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
+                         g_idle_add(
+                             [](gpointer closed) {
+                                 gtk_widget_destroy(GTK_WIDGET(closed));
+                                 return G_SOURCE_REMOVE;
+                             },
+                             shell);
+                     }),
+                     nullptr);
     return widget;
 }
 

@@ -14,6 +14,9 @@ namespace host::families {
 // A new GtkMenu with the items of `menu`. Key accelerators are shown, and
 // work too when `keys` is given (a window's menu bar).
 GtkWidget* menu_widget(const MenuNode& menu, GtkAccelGroup* keys);
+// A new GtkMenu for a pop-up, destroyed once it has closed (after the chosen
+// item, if any, has been activated).
+GtkWidget* transient_menu(const MenuNode& menu);
 // Fills a menu shell (a bar or a menu) with the items of `menu`.
 void fill_menu_shell(GtkMenuShell* shell, const MenuNode& menu, GtkAccelGroup* keys);
 

@@ -23,20 +23,11 @@ struct NativeTray {
 namespace {
 
 void pop_up(Tray& tray) {
-    if (!tray.menu) {
+    // A menu that has grown past its bound since it was given is not shown.
+    if (!tray.menu || !tray.menu->check_size()) {
         return;
     }
-    GtkWidget* menu = menu_widget(*tray.menu, nullptr);
-    g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
-                         g_idle_add(
-                             [](gpointer widget) {
-                                 gtk_widget_destroy(GTK_WIDGET(widget));
-                                 return G_SOURCE_REMOVE;
-                             },
-                             shell);
-                     }),
-                     nullptr);
-    gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
+    gtk_menu_popup_at_pointer(GTK_MENU(transient_menu(*tray.menu)), nullptr);
 }
 
 void tell(Tray& tray, const char* button) {
@@ -62,7 +53,7 @@ void on_right_click(GtkStatusIcon*, guint, guint, gpointer data) {
 // The application's own icon, the one its windows carry, when the page gives none.
 GdkPixbuf* icon_of(const Tray& tray) {
     if (tray.icon) {
-        return pixbuf_of(tray.icon->data);
+        return pixbuf_of(tray.icon);
     }
     GList* icons = gtk_window_get_default_icon_list();
     GdkPixbuf* icon = icons != nullptr ? GDK_PIXBUF(g_object_ref(icons->data)) : nullptr;
