@@ -2,7 +2,7 @@
 // by resource id, shown as the window's menu bar or as a pop-up. An item's
 // `action` is called with {id} each time the user chooses it.
 (() => {
-    const {invoke, callback} = window.__hote__.core;
+    const {invoke, callback, forget} = window.__hote__.core;
     const call = (operation, args) => invoke(`plugin:menu|${operation}`, args);
 
     // What a page gets back for an item the host reports.
@@ -11,9 +11,13 @@
     const ridsOf = (items) => items.map((item) => (typeof item === "number" ? item : item.rid));
 
     class MenuEntry {
-        constructor(rid, id) {
+        // The id of the action's callback, which goes when the page closes the entry.
+        #action;
+
+        constructor(rid, id, action) {
             this.rid = rid;
             this.id = id;
+            this.#action = action;
         }
         static async create(kind, options = {}) {
             const {action, items, ...rest} = options;
@@ -29,10 +33,16 @@
             if (made.icon !== undefined && made.icon !== null && typeof made.icon === "object") {
                 made.icon = made.icon.rid;
             }
-            const {rid, id} = await call("new", {kind, options: made});
-            return new kinds[kind](rid, id);
+            try {
+                const {rid, id} = await call("new", {kind, options: made});
+                return new kinds[kind](rid, id, made.handler);
+            } catch (error) {
+                forget(made.handler);
+                throw error;
+            }
         }
         close() {
+            forget(this.#action);
             return invoke("plugin:resources|close", {rid: this.rid});
         }
     }

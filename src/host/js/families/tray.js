@@ -2,15 +2,19 @@
 // for the page by resource id. `action` is called with
 // {type: "Click", id, button: "Left" | "Right"}.
 (() => {
-    const {invoke, callback} = window.__hote__.core;
+    const {invoke, callback, forget} = window.__hote__.core;
     const call = (operation, args) => invoke(`plugin:tray|${operation}`, args);
     const ridOf = (resource) => (resource === null || resource === undefined ? resource
                                                                              : resource.rid);
 
     class TrayIcon {
-        constructor(rid, id) {
+        // The id of the action's callback, which goes when the page closes the icon.
+        #action;
+
+        constructor(rid, id, action) {
             this.rid = rid;
             this.id = id;
+            this.#action = action;
         }
         // options: id, icon (an image), menu, tooltip, title, showMenuOnLeftClick,
         // tempDirPath, action.
@@ -20,8 +24,13 @@
             if (action !== undefined) {
                 made.handler = callback(action);
             }
-            const {rid, id} = await call("new", {options: made});
-            return new TrayIcon(rid, id);
+            try {
+                const {rid, id} = await call("new", {options: made});
+                return new TrayIcon(rid, id, made.handler);
+            } catch (error) {
+                forget(made.handler);
+                throw error;
+            }
         }
         static async getById(id) {
             const rid = await call("get_by_id", {id});
@@ -58,6 +67,7 @@
             return call("set_visible", {rid: this.rid, visible});
         }
         close() {
+            forget(this.#action);
             return invoke("plugin:resources|close", {rid: this.rid});
         }
     }
