@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 #include "waiting_page.h"
 
 int main() {
@@ -16,7 +18,9 @@ int main() {
 
     GtkWidget* view = webkit_web_view_new();
     gtk_container_add(GTK_CONTAINER(window), view);
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), waiting_page, nullptr);
+    // The engine takes the page as a C string.
+    const std::string page{bench::waiting_page()};
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.c_str(), nullptr);
     gtk_widget_show_all(window);
     gtk_main();
 }
