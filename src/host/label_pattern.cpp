@@ -3,39 +3,28 @@
 #include <algorithm>
 #include <utility>
 
+#include "utf8.h"
+
 namespace host {
 
 namespace {
 
-// Decodes UTF-8; a byte that starts no well-formed sequence stands for itself,
-// in a range no character uses, so that it still matches only itself.
+// The character that starts at `at`. A byte that starts no well-formed
+// sequence stands for itself, in a range no character uses, so that it still
+// matches only itself.
+url::CodePoint char_at(std::string_view text, std::size_t at) {
+    if (auto c = url::decode_code_point(text.substr(at))) {
+        return *c;
+    }
+    return {static_cast<char32_t>(0x110000 + static_cast<unsigned char>(text[at])), 1};
+}
+
 std::u32string decode(std::string_view text) {
     std::u32string decoded;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80           ? 1
-                     : (lead >> 5) == 0x6  ? 2
-                     : (lead >> 4) == 0xE  ? 3
-                     : (lead >> 3) == 0x1E ? 4
-                                           : 0;
-        char32_t c = length == 1   ? lead
-                     : length == 2 ? lead & 0x1FU
-                     : length == 3 ? lead & 0x0FU
-                                   : lead & 0x07U;
-        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            valid = (next >> 6) == 0x2;
-            c = (c << 6) | (next & 0x3FU);
-        }
-        if (valid) {
-            decoded.push_back(c);
-            i += static_cast<std::size_t>(length);
-        } else {
-            decoded.push_back(0x110000 + lead);
-            ++i;
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        auto c = char_at(text, i);
+        decoded.push_back(c.value);
+        i += c.length;
     }
     return decoded;
 }
@@ -120,21 +109,23 @@ bool LabelPattern::matches(std::string_view label) const {
     if (exact_) {
         return label == text_;
     }
-    const std::u32string chars = decode(label);
+    // Positions in the label are byte offsets, each at the start of a character.
     std::size_t p = 0;
     std::size_t s = 0;
     std::size_t star = tokens_.size();
     std::size_t resume = 0;
-    while (s < chars.size()) {
+    while (s < label.size()) {
+        auto c = char_at(label, s);
         if (p < tokens_.size() && tokens_[p].kind == Kind::any_run) {
             star = p++;
             resume = s;
-        } else if (p < tokens_.size() && matches_one(tokens_[p], chars[s])) {
+        } else if (p < tokens_.size() && matches_one(tokens_[p], c.value)) {
             ++p;
-            ++s;
+            s += c.length;
         } else if (star != tokens_.size()) {
             p = star + 1;
-            s = ++resume;
+            resume += char_at(label, resume).length;
+            s = resume;
         } else {
             return false;
         }

@@ -41,7 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"w[!0-9]", "w7", false}, Case{"w[abc]", "wb", true},
                     Case{"w[abc]", "wB", false}, Case{"[]]x", "]x", true},
                     Case{"[!]]x", "ax", true}, Case{"[!]]x", "]x", false}, Case{"[a-]", "-", true},
-                    Case{"[é-ê]", "ê", true}, Case{"a\\b", "a\\b", true}));
+                    Case{"[é-ê]", "ê", true}, Case{"a\\b", "a\\b", true},
+                    // Bytes of no well-formed sequence (an overlong '/') count one each,
+                    // and match only themselves.
+                    Case{"w?", "w\xC0\xAF", false}, Case{"w??", "w\xC0\xAF", true},
+                    Case{"w/", "w\xC0\xAF", false}, Case{"*\xFF", "a\xFF", true}));
 
 TEST(LabelPatterns, ASetThatNeverClosesOrRunsBackwardIsAnError) {
     for (std::string_view text : {"w[0-9", "[", "[!]", "[]", "w[9-0]"}) {
