@@ -88,10 +88,9 @@ def refusal(name):
     return f"Command {name} not allowed by ACL"
 
 
-def carried_out(result, operation):
-    """A granted call that reached its family: an answer, or the family's own
-    "not found" while the family does not have the operation yet."""
-    return "ok" in result or result == {"error": f"Command {operation} not found", "type": "Error"}
+# What the granted calls answer: the window's title and the program's version.
+TITLE = {"ok": "TAVRO"}
+VERSION = {"ok": "1.6.98"}
 
 
 class Bridge:
@@ -181,8 +180,8 @@ def test_pages_get_the_granted_operations_and_the_exact_refusal_for_the_rest(
         assert results["version"] == {"error": "Command version not found", "type": "Error"}
 
     # The loopback server's page: path, query and fragment play no part.
-    assert carried_out(granted["plugin:window|title"], "title"), granted
-    assert carried_out(granted["plugin:app|version"], "version"), granted
+    assert granted["plugin:window|title"] == TITLE, granted
+    assert granted["plugin:app|version"] == VERSION, granted
     for name in ("plugin:window|set_title", "plugin:window|close", "plugin:webview|print",
                  "plugin:shell|execute", "plugin:shell|spawn", "plugin:shell|kill",
                  "plugin:shell|stdin_write", "plugin:shell|open", "plugin:unknown|thing"):
@@ -227,10 +226,10 @@ def test_a_frame_of_another_origin_cannot_borrow_the_grant_of_the_page_around_it
         start, layout):
     bridge = Bridge(start, layout, {"/": FRAMES_PAGE, "/frame": FRAME_PAGE}, "/")
     reports = bridge.reports(5)
-    assert carried_out(reports["top"]["title"], "title"), reports
+    assert reports["top"]["title"] == TITLE, reports
 
     # A frame of the page's own origin shares its page's decision.
-    assert carried_out(reports["same"]["title"], "title"), reports
+    assert reports["same"]["title"] == TITLE, reports
     assert reports["same"]["parent"] == "object"
 
     # Another origin: another name for the server, another port of the
