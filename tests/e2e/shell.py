@@ -61,6 +61,25 @@ class Layout:
         starts = self.root / "server-starts"
         return starts.read_text().split() if starts.exists() else []
 
+    def install_recorder(self, types, field_code):
+        """Makes a recorder the default application for the MIME types (and
+        x-scheme-handler/SCHEME) listed; it notes each argument it gets, in
+        the desktop entry's field code ("%u": addresses, "%f": file paths),
+        one a line, in the file this gives."""
+        notes = self.root / "opened"
+        recorder = self.root / "recorder.sh"
+        recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{notes}"\n')
+        recorder.chmod(0o755)
+        applications = self.data_home / "applications"
+        applications.mkdir(parents=True, exist_ok=True)
+        (applications / "recorder.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=Recorder\n"
+            f"Exec={recorder} {field_code}\nNoDisplay=true\n"
+            "MimeType=" + "".join(f"{t};" for t in types) + "\n")
+        (self.config_home / "mimeapps.list").write_text(
+            "[Default Applications]\n" + "".join(f"{t}=recorder.desktop\n" for t in types))
+        return notes
+
     def program_files(self):
         """Every file under the program's folder, relative to it."""
         return sorted(str(p.relative_to(self.folder)) for p in self.folder.rglob("*"))

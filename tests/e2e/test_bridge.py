@@ -275,31 +275,12 @@ window.addEventListener("load", () => {
 });
 </script>""")
 
-SCHEMES = ("http", "https", "mailto", "tel")
-
-
-def install_recorder(layout):
-    """Makes a recorder the default application for web, mail and telephone
-    addresses; gives the file it notes each address in."""
-    notes = layout.root / "opened"
-    recorder = layout.root / "recorder.sh"
-    recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{notes}"\n')
-    recorder.chmod(0o755)
-    applications = layout.data_home / "applications"
-    applications.mkdir(parents=True, exist_ok=True)
-    (applications / "recorder.desktop").write_text(
-        "[Desktop Entry]\nType=Application\nName=Recorder\n"
-        f"Exec={recorder} %u\nNoDisplay=true\n"
-        "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in SCHEMES) + "\n")
-    (layout.config_home / "mimeapps.list").write_text(
-        "[Default Applications]\n" +
-        "".join(f"x-scheme-handler/{s}=recorder.desktop\n" for s in SCHEMES))
-    return notes
+SCHEME_HANDLERS = [f"x-scheme-handler/{s}" for s in ("http", "https", "mailto", "tel")]
 
 
 def test_links_for_a_new_window_neither_navigate_nor_open_and_others_are_left_alone(
         start, layout, xserver):
-    notes = install_recorder(layout)
+    notes = layout.install_recorder(SCHEME_HANDLERS, "%u")
     bridge = Bridge(start, layout, {"/": LINKS_PAGE}, "/")
     clicks = bridge.reports(1)["clicks"]
     routed = {"web", "secure", "mail", "phone", "inner"}

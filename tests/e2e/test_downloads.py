@@ -146,32 +146,21 @@ class Downloads:
         self.start = start
         self.xserver = xserver
         self.folder = layout.home / "Téléchargements"
-        self.opened_notes = layout.root / "opened"
         self.commands = 0
         layout.place_server(SERVER)
-        self.install_recorder()
+        self.opened_notes = layout.install_recorder(RECORDED_TYPES, "%f")
+        self.hide_system_applications()
         (layout.config_home / "user-dirs.dirs").write_text(
             'XDG_DOWNLOAD_DIR="$HOME/Téléchargements"\n')
 
-    def install_recorder(self):
-        layout = self.layout
-        recorder = layout.root / "recorder.sh"
-        recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{self.opened_notes}"\n')
-        recorder.chmod(0o755)
-        applications = layout.data_home / "applications"
-        applications.mkdir(parents=True)
-        (applications / "recorder.desktop").write_text(
-            "[Desktop Entry]\nType=Application\nName=Recorder\n"
-            f"Exec={recorder} %f\nNoDisplay=true\n")
-        (layout.config_home / "mimeapps.list").write_text(
-            "[Default Applications]\n" + "".join(f"{t}=recorder.desktop\n" for t in RECORDED_TYPES))
-        # The system's MIME database and settings schemas (the engine's network
-        # process needs them), none of its applications.
-        system = layout.root / "system-data"
+    def hide_system_applications(self):
+        """Leaves the program the system's MIME database and settings schemas
+        (the engine's network process needs them), none of its applications."""
+        system = self.layout.root / "system-data"
         system.mkdir()
         for shared in ("mime", "glib-2.0"):
             (system / shared).symlink_to(Path("/usr/share") / shared)
-        layout.env["XDG_DATA_DIRS"] = str(system)
+        self.layout.env["XDG_DATA_DIRS"] = str(system)
 
     def run(self):
         self.shell = self.start()
@@ -185,7 +174,7 @@ class Downloads:
         return path.read_text().splitlines() if path.exists() else []
 
     def opened(self):
-        return self.notes("opened")
+        return self.notes(self.opened_notes.name)
 
     def click(self, href):
         """Has the page click a link to href."""
