@@ -3,7 +3,6 @@ relayed, its announced address shown in the window, killed at exit."""
 
 import os
 import signal
-import time
 from pathlib import Path
 
 import pytest
@@ -92,24 +91,31 @@ for line in ('{"url": "127.0.0.1:%d/"}' % port,
              '{"url": null}',
              'migration 12 appliquée'):
     say(line + "\n")
-os.write(2, b"lu\n")
 wait_for_file("go")
 # Any address the parser accepts is followed, loopback or not by its name.
-announce(f"http://localhost:{port}/")
+announce(f"http://localhost:{port}/fin")
 wait_for_end_of_input()
 """))
     shell = start()
     shell.wait_window()
-    wait_for_text(shell, "[poste] lu\n")
-    waiting_page.wait_until_painted(xserver)
-    ours = [line for line in shell.stderr().splitlines() if line.startswith("[coquille]")]
-    assert ours == ["[coquille] adresse locale invalide : relative URL without a base",
-                    "[coquille] adresse locale invalide : invalid port number",
-                    "[coquille] adresse locale invalide : invalid IPv6 address"]
-    assert not (layout.root / "requests").exists()
+    expected = ["[coquille] adresse locale invalide : relative URL without a base",
+                "[coquille] adresse locale invalide : invalid port number",
+                "[coquille] adresse locale invalide : invalid IPv6 address"]
 
+    def ours():
+        lines = [line for line in shell.stderr().splitlines() if line.startswith("[coquille]")]
+        return lines if len(lines) >= len(expected) else None
+
+    assert wait_for(ours, 30, "the program's reports of the unusable addresses") == expected
+    waiting_page.wait_until_painted(xserver)
+
+    # The program reads the addresses in order: a page that one of the others
+    # wrongly led to would have been asked for before the last one's.
     touch(layout, "go")
+    assert notes(layout, "requests") == ["/fin"]
     wait_for(lambda: shows_server_page(xserver), 30, "the server's page")
+    assert notes(layout, "requests") == ["/fin"]
+    assert ours() == expected
 
 
 def watch_maps(xserver):
@@ -195,18 +201,20 @@ def test_closing_the_window_kills_the_server_and_exits_with_zero(start, layout, 
 def test_a_server_that_ends_at_once_leaves_the_program_running_and_silent(start, layout,
                                                                            xserver):
     layout.place_server(script("""
-record("ended", "yes")
+record("ended", os.getpid())
 sys.exit(3)
 """))
     shell = start()
     window = shell.wait_window()
-    notes(layout, "ended")
-    time.sleep(1)
+    pid = int(notes(layout, "ended")[0])
+    # Reaped: the program has seen its server end.
+    wait_for(lambda: not Path(f"/proc/{pid}").exists(), 30, "the server to be reaped")
     assert shell.process.poll() is None
-    assert "[coquille]" not in shell.stderr() and "[poste]" not in shell.stderr()
+    assert shell.windows() == [window]
     waiting_page.wait_until_painted(xserver)
     xserver.close(window)
     assert shell.wait_exit() == 0, shell.stderr()
+    assert "[coquille]" not in shell.stderr() and "[poste]" not in shell.stderr()
 
 
 def test_a_flood_on_both_streams_loses_no_line_and_keeps_each_order(start, layout, xserver):
