@@ -311,14 +311,16 @@ def test_an_emitted_event_reaches_the_listeners_of_its_target(start, layout):
     await hote.event.emit("ping", {n: 1});
     await hote.event.emitTo("principale", "ping", 2);
     await hote.event.emitTo("ailleurs", "ping", 3);
+    // Events arrive in the order they were emitted: once this last one is
+    // heard, one for another window would have been heard before it.
+    await hote.event.emitTo("principale", "ping", "fin");
     await attempt("heard", async () => {
-        await poll(() => heard.length >= 2, 5000);
-        await new Promise((done) => setTimeout(done, 300));
+        await poll(() => heard.includes("fin"), 10000);
         return heard;
     });
     await attempt("bad name", () => hote.event.emit("a b"));
 """)
-    assert answers["heard"] == ok([{"n": 1}, 2])
+    assert answers["heard"] == ok([{"n": 1}, 2, "fin"])
     assert answers["bad name"] == {
         "error": "the event name \"a b\" must be letters, digits and - / : _ only, and not empty"}
 
