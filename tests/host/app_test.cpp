@@ -21,7 +21,6 @@
 #include "child_run.h"
 #include "diagnostics.h"
 #include "made_assets.h"
-#include "private_display.h"
 #include "url.h"
 #include "window.h"
 
@@ -500,13 +499,3 @@ TEST(AppScheme, ServesTheStoredPagesAndNothingElse) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) {
-        return RUN_ALL_TESTS();
-    }
-    PrivateHome home;
-    PrivateDisplay display;
-    return RUN_ALL_TESTS();
-}

@@ -23,7 +23,6 @@
 #include "diagnostics.h"
 #include "made_assets.h"
 #include "policy.h"
-#include "private_display.h"
 #include "script_api.h"
 #include "window.h"
 
@@ -289,13 +288,3 @@ TEST(Bridge, WhatIsSentToAPageThatHasGoneIsDroppedAndItsFamiliesAreTold) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) {
-        return RUN_ALL_TESTS();
-    }
-    PrivateHome home;
-    PrivateDisplay display;
-    return RUN_ALL_TESTS();
-}

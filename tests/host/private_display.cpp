@@ -71,8 +71,11 @@ PrivateDisplay::PrivateDisplay() {
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
         auto fd = std::to_string(ends[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-               "1920x1080x24", nullptr);
+        // Without -noreset, Xvfb resets whenever its last client leaves and
+        // refuses the clients that come meanwhile: the tests' children each
+        // connect and leave, one after the other.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen",
+               "0", "1920x1080x24", nullptr);
         _exit(127);
     }
     close(ends[1]);

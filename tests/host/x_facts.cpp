@@ -2,7 +2,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
@@ -97,14 +96,4 @@ std::string docked_tooltip() {
     std::string tooltip = text != nullptr ? text : "";
     g_free(text);
     return tooltip;
-}
-
-std::shared_ptr<void> keep_display_from_resetting() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        return nullptr;
-    }
-    // The programs the tests start get nothing of it.
-    fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
-    return {display, [](void* held) { XCloseDisplay(static_cast<Display*>(held)); }};
 }

@@ -5,7 +5,6 @@
 
 #include <gtk/gtk.h>
 
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -25,10 +24,3 @@ bool x_has_tray();
 GtkWidget* docked_icon();
 // Its tooltip, empty when it is not docked.
 std::string docked_tooltip();
-
-// Xvfb resets itself whenever its last client leaves, and refuses the
-// clients that come meanwhile: this keeps a client of the calling process's
-// own on the display for as long as the result is held, so that the tests'
-// children, which each connect and leave, never meet a reset. Xlib only: the
-// process stays clear of GTK, which its children start afresh.
-std::shared_ptr<void> keep_display_from_resetting();

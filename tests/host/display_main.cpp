@@ -1,9 +1,9 @@
-// The families' tests share one display and one home folder of their own.
+// The main() of the host's tests that need a real window: they share one
+// display and one home folder of their own.
 
 #include <gtest/gtest.h>
 
 #include "private_display.h"
-#include "x_facts.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
@@ -12,6 +12,5 @@ int main(int argc, char** argv) {
     }
     PrivateHome home;
     PrivateDisplay display;
-    auto held = keep_display_from_resetting();
     return RUN_ALL_TESTS();
 }
