@@ -11,9 +11,11 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app.h"
 #include "command.h"
@@ -93,6 +95,25 @@ class Family : public testing::Test {
         return events_until([](const Json& event) { return event[1]["event"] == "terminated"; });
     }
 
+    // A file for a program to write its process id to, whose program the
+    // test kills as it ends.
+    std::string pid_file() {
+        pid_files_.push_back(std::filesystem::path{testing::TempDir()} /
+                             ("coquille-plugin-" + std::to_string(::getpid()) + "-" +
+                              std::to_string(pid_files_.size())));
+        return pid_files_.back().string();
+    }
+
+    void TearDown() override {
+        for (const auto& file : pid_files_) {
+            std::ifstream text{file};
+            if (pid_t pid = 0; text >> pid && pid > 0) {
+                ::kill(pid, SIGKILL);
+            }
+            std::filesystem::remove(file);
+        }
+    }
+
     static Json sh(std::string script, Json options = Json::object()) {
         return Json{
             {"program", "/bin/sh"}, {"args", {"-c", std::move(script)}}, {"options", options}};
@@ -103,6 +124,7 @@ class Family : public testing::Test {
     host::CommandFamily family_;
     std::uint64_t page_ = 0;
     std::deque<Json> taken_;  // taken from the page's channel, not yet looked at
+    std::vector<std::filesystem::path> pid_files_;
 };
 
 TEST_F(Family, ExecuteRunsTheProgramToItsEndAndGivesItsOutput) {
@@ -122,18 +144,31 @@ TEST_F(Family, ExecuteGivesTheProgramItsEnvironmentFolderAndAnEndedInput) {
     EXPECT_EQ((*answer)["stdout"], "valeur\n" + folder.string() + "\nend\n");
 }
 
+// Whether the program itself writes, or a child of its own that outlives it
+// and holds its pipes, the answer comes once the bound is passed.
 TEST_F(Family, ExecuteKillsAProgramThatWritesTooMuch) {
-    auto answer = call(
-        "execute", sh("head -c " + std::to_string(process::max_collected_bytes + 2 * 1024 * 1024) +
-                      " /dev/zero; exec sleep 30"));
-    ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error(), "the program wrote more than " +
-                                  std::to_string(process::max_collected_bytes) + " bytes");
+    const std::string too_much = std::to_string(process::max_collected_bytes + 2 * 1024 * 1024);
+    const std::string writers[] = {
+        "head -c " + too_much + " /dev/zero; exec sleep 30",
+        // The child writes its process id before anything else, so that the
+        // test can end it whatever the family does.
+        R"sh(sh -c 'echo $$ > "$PID_FILE"; exec yes "$(printf %0100000d 0)"' & wait)sh",
+    };
+    for (const auto& script : writers) {
+        auto answer = call("execute", sh(script, {{"env", {{"PID_FILE", pid_file()}}}}));
+        ASSERT_FALSE(answer) << script;
+        EXPECT_EQ(answer.error(), "the program wrote more than " +
+                                      std::to_string(process::max_collected_bytes) + " bytes")
+            << script;
+    }
 }
 
 TEST_F(Family, SpawnSendsEachLineAndTheEndToThePageAndTakesItsInput) {
     auto started = call("spawn", [] {
-        auto args = sh("read first; echo \"got $first\"; read second; echo \"$second\" >&2");
+        // A line may end with LF, CR LF (the input's first line) or a lone CR.
+        auto args =
+            sh("read first; echo \"got $first\"; read second; echo \"$second\" >&2; "
+               "printf '50%%\\r' >&2");
         args["on_event"] = 7;
         return args;
     }());
@@ -152,6 +187,7 @@ TEST_F(Family, SpawnSendsEachLineAndTheEndToThePageAndTakesItsInput) {
     EXPECT_EQ(events, (std::vector<Json>{
                           {7, {{"event", "stdout"}, {"data", "got hello"}}},
                           {7, {{"event", "stderr"}, {"data", "bytes"}}},
+                          {7, {{"event", "stderr"}, {"data", "50%"}}},
                           {7, {{"event", "terminated"}, {"code", 0}, {"signal", nullptr}}},
                       }));
     // An ended program is no longer the family's.

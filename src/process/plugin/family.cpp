@@ -174,13 +174,14 @@ Result<std::shared_ptr<Running>> running_arg(const Children& children, const Jso
     return running;
 }
 
-// A line without its terminator.
+// A line without its terminator: LF, CR LF, or a lone CR (as a progress
+// counter ends the lines it redraws).
 std::string text_of(std::string line) {
     if (line.ends_with('\n')) {
         line.pop_back();
-        if (line.ends_with('\r')) {
-            line.pop_back();
-        }
+    }
+    if (line.ends_with('\r')) {
+        line.pop_back();
     }
     return line;
 }
@@ -210,7 +211,6 @@ void execute(host::Invocation invocation, host::Reply reply) {
             std::string output;
             std::string error;
             std::optional<std::string> failure;
-            bool too_much = false;
             while (auto event = spawned.events.recv()) {
                 if (auto* out = std::get_if<StdoutLine>(&*event)) {
                     output += out->bytes;
@@ -219,10 +219,7 @@ void execute(host::Invocation invocation, host::Reply reply) {
                 } else if (auto* failed = std::get_if<Failure>(&*event)) {
                     failure = failed->description;
                 } else if (auto* end = std::get_if<Terminated>(&*event)) {
-                    if (too_much) {
-                        std::move(reply).reject("the program wrote more than " +
-                                                std::to_string(max_collected_bytes) + " bytes");
-                    } else if (failure) {
+                    if (failure) {
                         std::move(reply).reject(*failure);
                     } else {
                         auto result = termination(*end);
@@ -232,11 +229,15 @@ void execute(host::Invocation invocation, host::Reply reply) {
                     }
                     return;
                 }
-                if (!too_much && output.size() + error.size() > max_collected_bytes) {
-                    too_much = true;
-                    output.clear();
-                    error.clear();
+                // The answer goes at once: the program's own children may
+                // hold its pipes open and write on, and its end would then
+                // never come. Returning drops the receiver, and the readers
+                // throw the rest away.
+                if (output.size() + error.size() > max_collected_bytes) {
                     (void)std::move(spawned.child).kill();
+                    std::move(reply).reject("the program wrote more than " +
+                                            std::to_string(max_collected_bytes) + " bytes");
+                    return;
                 }
             }
         });
