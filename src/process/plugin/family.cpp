@@ -1,6 +1,7 @@
 #include "family.h"
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "families/args.h"
 #include "open.h"
 #include "process.h"
 
@@ -17,41 +19,19 @@ namespace process {
 
 namespace {
 
-using Json = nlohmann::json;
-template <class T>
-using Result = std::expected<T, std::string>;
+using host::families::bad_argument;
+using host::families::bytes_arg;
+using host::families::integer_arg;
+using host::families::Json;
+using host::families::largest_id;
+using host::families::member_of;
+using host::families::object_arg;
+using host::families::optional_string_arg;
+using host::families::Result;
+using host::families::string_arg;
+using host::families::string_list_arg;
 
-// Arguments.
-
-std::string must_be(std::string_view name, std::string_view what) {
-    return "the argument \"" + std::string{name} + "\" must be " + std::string{what};
-}
-
-const Json* member(const Json& args, std::string_view name) {
-    if (!args.is_object()) {
-        return nullptr;
-    }
-    auto found = args.find(name);
-    return found == args.end() || found->is_null() ? nullptr : &*found;
-}
-
-Result<std::string> string_arg(const Json& args, std::string_view name) {
-    const Json* value = member(args, name);
-    if (value == nullptr || !value->is_string()) {
-        return std::unexpected(must_be(name, "a string"));
-    }
-    return value->get<std::string>();
-}
-
-// A whole number from 0 to 2^53, which a page's numbers hold exactly.
-Result<std::uint64_t> id_arg(const Json& args, std::string_view name) {
-    const Json* value = member(args, name);
-    if (value == nullptr || !value->is_number_integer() || value->get<std::int64_t>() < 0 ||
-        value->get<std::uint64_t>() > (std::uint64_t{1} << 53)) {
-        return std::unexpected(must_be(name, "a whole number"));
-    }
-    return value->get<std::uint64_t>();
-}
+// Arguments, read as the host's own families read theirs.
 
 // The program, its arguments and its options {cwd, env}.
 Result<Command> command_arg(const Json& args) {
@@ -60,62 +40,71 @@ Result<Command> command_arg(const Json& args) {
         return std::unexpected(program.error());
     }
     Command command{std::filesystem::path{*program}};
-    if (const Json* list = member(args, "args")) {
-        if (!list->is_array()) {
-            return std::unexpected(must_be("args", "a list of strings"));
+    if (!member_of(args, "args").is_null()) {
+        auto arguments = string_list_arg(args, "args");
+        if (!arguments) {
+            return std::unexpected(arguments.error());
         }
-        for (const auto& argument : *list) {
-            if (!argument.is_string()) {
-                return std::unexpected(must_be("args", "a list of strings"));
-            }
-            command.arg(argument.get<std::string>());
+        for (auto& argument : *arguments) {
+            command.arg(std::move(argument));
         }
     }
-    const Json* options = member(args, "options");
-    if (options == nullptr) {
+    if (member_of(args, "options").is_null()) {
         return command;
     }
-    if (!options->is_object()) {
-        return std::unexpected(must_be("options", "an object"));
+    auto options = object_arg(args, "options");
+    if (!options) {
+        return std::unexpected(options.error());
     }
-    if (const Json* folder = member(*options, "cwd")) {
-        if (!folder->is_string()) {
-            return std::unexpected(must_be("options.cwd", "a string"));
-        }
-        command.current_dir(std::filesystem::path{folder->get<std::string>()});
+    auto folder = optional_string_arg(**options, "cwd");
+    if (!folder) {
+        return std::unexpected(folder.error());
     }
-    if (const Json* variables = member(*options, "env")) {
-        if (!variables->is_object()) {
-            return std::unexpected(must_be("options.env", "an object of strings"));
+    if (*folder) {
+        command.current_dir(std::filesystem::path{**folder});
+    }
+    const Json variables = member_of(**options, "env");
+    if (variables.is_null()) {
+        return command;
+    }
+    if (!variables.is_object()) {
+        return std::unexpected(bad_argument("env", "an object of strings"));
+    }
+    for (const auto& [name, value] : variables.items()) {
+        if (!value.is_string() || name.empty() || name.find('=') != std::string::npos) {
+            return std::unexpected(bad_argument("env", "an object of strings"));
         }
-        for (const auto& [name, value] : variables->items()) {
-            if (!value.is_string() || name.empty() || name.find('=') != std::string::npos) {
-                return std::unexpected(must_be("options.env", "an object of strings"));
-            }
-            command.env(name, value.get<std::string>());
-        }
+        command.env(name, value.get<std::string>());
     }
     return command;
 }
 
-// Text, or a list of bytes.
+// Text, or an array of bytes.
 Result<std::string> data_arg(const Json& args) {
-    const Json* data = member(args, "data");
-    if (data != nullptr && data->is_string()) {
-        return data->get<std::string>();
+    auto text = optional_string_arg(args, "data");
+    if (text && *text) {
+        return std::move(**text);
     }
-    std::string bytes;
-    if (data != nullptr && data->is_array()) {
-        for (const auto& byte : *data) {
-            if (!byte.is_number_integer() || byte.get<std::int64_t>() < 0 ||
-                byte.get<std::int64_t>() > 255) {
-                return std::unexpected(must_be("data", "a string or a list of bytes"));
-            }
-            bytes.push_back(static_cast<char>(byte.get<std::uint64_t>()));
-        }
-        return bytes;
+    auto bytes = bytes_arg(args, "data");
+    if (!bytes) {
+        // Absent data is told so; for anything else the bytes' reader alone
+        // would not say that text is welcome too.
+        const bool absent = text && !*text;
+        return std::unexpected(
+            absent ? bytes.error()
+                   : bad_argument("data",
+                                  "a string or an array of bytes (whole numbers from 0 to 255)"));
     }
-    return std::unexpected(must_be("data", "a string or a list of bytes"));
+    return std::string(bytes->begin(), bytes->end());
+}
+
+// A process id: a whole number that fits the system's.
+Result<int> pid_arg(const Json& args) {
+    auto pid = integer_arg(args, "pid", 0, std::numeric_limits<int>::max());
+    if (!pid) {
+        return std::unexpected(pid.error());
+    }
+    return static_cast<int>(*pid);
 }
 
 // The children the family started and that have not ended, by process id.
@@ -157,21 +146,9 @@ class Children {
     std::map<int, std::shared_ptr<Running>> children_;
 };
 
-std::string no_child(std::int64_t pid) {
+std::string no_child(int pid) {
     return "no program with the process id " + std::to_string(pid) +
            " was started by the shell family, or it has ended";
-}
-
-Result<std::shared_ptr<Running>> running_arg(const Children& children, const Json& args) {
-    auto pid = id_arg(args, "pid");
-    if (!pid) {
-        return std::unexpected(pid.error());
-    }
-    auto running = *pid <= INT32_MAX ? children.find(static_cast<int>(*pid)) : nullptr;
-    if (!running) {
-        return std::unexpected(no_child(static_cast<std::int64_t>(*pid)));
-    }
-    return running;
 }
 
 // A line without its terminator: LF, CR LF, or a lone CR (as a progress
@@ -246,7 +223,7 @@ void execute(host::Invocation invocation, host::Reply reply) {
 void spawn_child(const std::shared_ptr<Children>& children, host::Invocation invocation,
                  host::Reply reply) {
     auto command = command_arg(invocation.args);
-    auto callback_id = id_arg(invocation.args, "on_event");
+    auto callback_id = integer_arg(invocation.args, "on_event", 0, largest_id);
     if (!command || !callback_id) {
         std::move(reply).reject(!command ? command.error() : callback_id.error());
         return;
@@ -262,7 +239,7 @@ void spawn_child(const std::shared_ptr<Children>& children, host::Invocation inv
     children->add(pid, running);
     // The page's callback gets each event; once the page has gone the events
     // are still read to their end, so that the child never waits on a full pipe.
-    auto on_event = invocation.callback(*callback_id);
+    auto on_event = invocation.callback(static_cast<std::uint64_t>(*callback_id));
     invocation.app.runtime().spawn([children, pid, weak = std::weak_ptr<Running>{running},
                                     events = std::move(spawned->events), on_event]() mutable {
         while (auto event = events.recv()) {
@@ -287,14 +264,14 @@ void spawn_child(const std::shared_ptr<Children>& children, host::Invocation inv
 
 void kill_child(const std::shared_ptr<Children>& children, const host::Invocation& invocation,
                 host::Reply reply) {
-    auto pid = id_arg(invocation.args, "pid");
+    auto pid = pid_arg(invocation.args);
     if (!pid) {
         std::move(reply).reject(pid.error());
         return;
     }
-    auto running = *pid <= INT32_MAX ? children->take(static_cast<int>(*pid)) : nullptr;
+    auto running = children->take(*pid);
     if (!running) {
-        std::move(reply).reject(no_child(static_cast<std::int64_t>(*pid)));
+        std::move(reply).reject(no_child(*pid));
         return;
     }
     if (auto killed = std::move(running->child).kill(); !killed) {
@@ -307,13 +284,18 @@ void kill_child(const std::shared_ptr<Children>& children, const host::Invocatio
 // The write may wait for the child to read: it is done off the main thread.
 void write_input(const std::shared_ptr<Children>& children, host::Invocation invocation,
                  host::Reply reply) {
-    auto running = running_arg(*children, invocation.args);
-    auto data = data_arg(invocation.args);
-    if (!running || !data) {
-        std::move(reply).reject(!running ? running.error() : data.error());
+    auto pid = pid_arg(invocation.args);
+    auto data = pid ? data_arg(invocation.args) : std::unexpected(pid.error());
+    if (!data) {
+        std::move(reply).reject(data.error());
         return;
     }
-    invocation.app.runtime().spawn([running = std::move(*running), data = std::move(*data),
+    auto running = children->find(*pid);
+    if (!running) {
+        std::move(reply).reject(no_child(*pid));
+        return;
+    }
+    invocation.app.runtime().spawn([running = std::move(running), data = std::move(*data),
                                     reply = std::move(reply)]() mutable {
         std::lock_guard lock{running->writing};
         if (!running->input) {
