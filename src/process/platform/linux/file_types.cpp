@@ -1,10 +1,9 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <iterator>
 #include <string>
-#include <string_view>
 
+#include "code_extensions.h"
 #include "open.h"
 
 namespace process {
@@ -65,35 +64,6 @@ constexpr const char* code_types[] = {
 // JSON is data, though the database derives it from JavaScript.
 constexpr const char* data_type = "application/json";
 
-// Extensions that run code when opened. Most are Windows types that the
-// database leaves unknown or files under a harmless type (".xll" comes back
-// as a spreadsheet). After Windows' own list of high-risk attachment types
-// and the types a browser's download policy treats as dangerous; certificates,
-// databases and office documents are left out.
-constexpr std::string_view code_extensions[] = {
-    // Programs, libraries, drivers and control-panel items.
-    ".exe", ".com", ".scr", ".pif", ".cpl", ".dll", ".ocx", ".sys", ".drv",
-    // Windows scripts and script hosts.
-    ".bat", ".cmd", ".vb", ".vbs", ".vbe", ".vbp", ".js", ".jse", ".ws", ".wsc", ".wsf", ".wsh",
-    ".sct", ".hta", ".shb", ".shs",
-    // PowerShell and its precursor.
-    ".ps1", ".ps1xml", ".ps2", ".ps2xml", ".psc1", ".psc2", ".psd1", ".psm1", ".msh", ".msh1",
-    ".msh2", ".mshxml", ".msh1xml", ".msh2xml",
-    // Installers, packages and application manifests.
-    ".msi", ".msp", ".mst", ".msu", ".msix", ".msixbundle", ".appx", ".appxbundle", ".application",
-    ".appref-ms", ".xbap", ".gadget", ".diagcab", ".jar", ".jnlp", ".run",
-    // Shortcuts, launchers and shell locations.
-    ".lnk", ".url", ".website", ".scf", ".xnk", ".settingcontent-ms", ".library-ms", ".search-ms",
-    ".searchconnector-ms", ".desktop", ".command",
-    // System settings: registry, set-up information, management consoles.
-    ".reg", ".inf", ".ins", ".isp", ".msc",
-    // Help files and office add-ins that run code.
-    ".chm", ".hlp", ".xll", ".ade", ".adp", ".mde",
-    // Programs, scripts and packages of this system: the database knows most
-    // of them, but the table still holds where the database is missing.
-    ".sh", ".bash", ".zsh", ".ksh", ".csh", ".py", ".pyw", ".pyc", ".pl", ".rb", ".php", ".so",
-    ".appimage", ".deb", ".rpm", ".flatpak", ".flatpakref", ".snap"};
-
 char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -107,14 +77,6 @@ std::string normalised_name(const std::filesystem::path& file) {
     }
     std::ranges::transform(name, name.begin(), ascii_lower);
     return name;
-}
-
-bool has_code_extension(std::string_view name) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos) {
-        return false;
-    }
-    return std::ranges::find(code_extensions, name.substr(dot)) != std::end(code_extensions);
 }
 
 bool has_code_type(const std::string& name) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// How the Windows side decides whether opening a file runs code: a fixed list
-// of types that always do, then the system's own classification.
+// How the Windows side decides whether opening a file runs code: the table of
+// extensions that always do (code_extensions.h), then the system's own
+// classification.
 
 #include <filesystem>
 #include <functional>
