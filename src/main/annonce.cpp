@@ -3,9 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "texte.h"
+#include "utf8.h"
 
 std::optional<std::string> adresse_annoncee(std::string_view ligne) {
-    const std::string texte = utf8_avec_remplacement(ligne);
+    const std::string texte = url::replace_invalid_utf8(ligne);
     const std::string_view json = sans_blancs(texte);
 
     // The JSON reader would skip a byte-order mark; it is not JSON.

@@ -5,8 +5,8 @@
 
 #include "annonce.h"
 #include "diagnostics.h"
-#include "texte.h"
 #include "url.h"
+#include "utf8.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ enum class Suite { Continuer, Terminer };
 
 void relayer(const process::StderrLine& ligne) {
     // The line keeps the server's own terminator.
-    host::write_stderr("[poste] " + utf8_avec_remplacement(ligne.bytes) + "\n");
+    host::write_stderr("[poste] " + url::replace_invalid_utf8(ligne.bytes) + "\n");
 }
 
 void suivre_annonce(const host::AppHandle& app, const process::StdoutLine& ligne) {

@@ -10,7 +10,7 @@
 #include "etat.h"
 #include "open.h"
 #include "shell.h"
-#include "texte.h"
+#include "utf8.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void ouvrir_le_dernier(const host::Webview& vue, const host::DownloadFinished& f
     if (!chemin) {
         return;
     }
-    const std::string texte = utf8_avec_remplacement(chemin->native());
+    const std::string texte = url::replace_invalid_utf8(chemin->native());
     if (process::runs_code(*chemin)) {
         return;
     }

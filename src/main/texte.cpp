@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr std::string_view remplacement = "\xEF\xBF\xBD";  // U+FFFD
-
 bool est_blanc(char32_t c) {
     constexpr std::array<char32_t, 9> isoles = {0x20,   0x85,   0xA0,   0x1680, 0x2028,
                                                 0x2029, 0x202F, 0x205F, 0x3000};
@@ -45,58 +43,6 @@ Caractere lire_en_arriere(std::string_view texte, std::size_t fin) {
 }
 
 }  // namespace
-
-std::string utf8_avec_remplacement(std::string_view octets) {
-    std::string texte;
-    texte.reserve(octets.size());
-    std::size_t debut_sequence = 0;
-    int attendus = 0;
-    int vus = 0;
-    std::uint8_t borne_basse = 0x80;
-    std::uint8_t borne_haute = 0xBF;
-
-    for (std::size_t i = 0; i < octets.size(); ++i) {
-        const auto octet = static_cast<std::uint8_t>(octets[i]);
-        if (attendus == 0) {
-            debut_sequence = i;
-            if (octet <= 0x7F) {
-                texte += static_cast<char>(octet);
-            } else if (octet >= 0xC2 && octet <= 0xDF) {
-                attendus = 1;
-            } else if (octet >= 0xE0 && octet <= 0xEF) {
-                borne_basse = octet == 0xE0 ? 0xA0 : 0x80;
-                borne_haute = octet == 0xED ? 0x9F : 0xBF;
-                attendus = 2;
-            } else if (octet >= 0xF0 && octet <= 0xF4) {
-                borne_basse = octet == 0xF0 ? 0x90 : 0x80;
-                borne_haute = octet == 0xF4 ? 0x8F : 0xBF;
-                attendus = 3;
-            } else {
-                texte += remplacement;
-            }
-            continue;
-        }
-        if (octet < borne_basse || octet > borne_haute) {
-            // The sequence so far is invalid; this byte starts afresh.
-            attendus = vus = 0;
-            borne_basse = 0x80;
-            borne_haute = 0xBF;
-            texte += remplacement;
-            --i;
-            continue;
-        }
-        borne_basse = 0x80;
-        borne_haute = 0xBF;
-        if (++vus == attendus) {
-            texte.append(octets.substr(debut_sequence, i + 1 - debut_sequence));
-            attendus = vus = 0;
-        }
-    }
-    if (attendus != 0) {
-        texte += remplacement;
-    }
-    return texte;
-}
 
 std::string_view sans_blancs(std::string_view texte) {
     std::size_t debut = 0;

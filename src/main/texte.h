@@ -1,13 +1,9 @@
 #pragma once
 
-// Text as the shell reads it from the server's output and from paths.
+// Text as the shell reads it from the server's output, once decoded (see
+// url::replace_invalid_utf8).
 
-#include <string>
 #include <string_view>
-
-// Decodes bytes as UTF-8, replacing each invalid sequence with U+FFFD the way
-// the WHATWG Encoding Standard's UTF-8 decoder does.
-std::string utf8_avec_remplacement(std::string_view octets);
 
 // Removes every character with the Unicode White_Space property from both ends
 // of a valid UTF-8 text.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "utf8.h"
+
 namespace {
 
 struct Decodage {
@@ -13,10 +15,13 @@ struct Decodage {
 
 const std::string R = "\xEF\xBF\xBD";  // U+FFFD
 
+// The decoder the shell reads the server's output and download paths with:
+// each invalid sequence becomes one U+FFFD per maximal subpart, as the
+// WHATWG Encoding Standard's UTF-8 decoder does.
 class DecodageUtf8 : public testing::TestWithParam<Decodage> {};
 
 TEST_P(DecodageUtf8, RemplaceChaqueSequenceInvalide) {
-    EXPECT_EQ(utf8_avec_remplacement(GetParam().octets), GetParam().attendu);
+    EXPECT_EQ(url::replace_invalid_utf8(GetParam().octets), GetParam().attendu);
 }
 
 INSTANTIATE_TEST_SUITE_P(
