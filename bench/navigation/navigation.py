@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Latency from an announcement to the navigation's request, printed.
 
 The shell: a scripted server announces its address COUNT times (each with its
@@ -12,13 +12,21 @@ Usage: bench/navigation/navigation.py BUILD_DIR [COUNT]
 """
 import http.server
 import os
-import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+try:
+    from desktop import Xvfb
+    from shell import Layout, Shell
+except ImportError as missing:
+    sys.exit(f"the end-to-end helpers do not load ({missing}); "
+             "Debian's /usr/bin/python3 has the python3-xlib they need")
 
 SERVER = r'''#!/usr/bin/python3
 import http.server, json, os, sys, threading, time
@@ -51,49 +59,30 @@ sys.stdin.read()
 '''
 
 
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                             "1920x1080x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    time.sleep(0.5)
-    return xvfb, ":" + number
-
-
-def environment(folder, display, **extra):
-    env = dict(os.environ, DISPLAY=display, HOME=folder,
-               XDG_DATA_HOME=os.path.join(folder, "data"),
-               XDG_CACHE_HOME=os.path.join(folder, "cache"),
-               XDG_CONFIG_HOME=os.path.join(folder, "config"))
-    env.update({k: str(v) for k, v in extra.items()})
-    return env
-
-
-def through_the_shell(build, display, count):
+def through_the_shell(build, xvfb, count):
     with tempfile.TemporaryDirectory() as folder:
-        app = os.path.join(folder, "app")
-        os.makedirs(os.path.join(app, "binaires"))
-        shutil.copy2(os.path.join(build, "app", "coquille"), app)
-        server = os.path.join(app, "binaires", "tavro-poste.exe")
-        with open(server, "w") as f:
-            f.write(SERVER)
-        os.chmod(server, 0o755)
-        notes = os.path.join(folder, "notes")
-        shell = subprocess.Popen([os.path.join(app, "coquille")], stderr=subprocess.DEVNULL,
-                                 env=environment(folder, display, NAVIGATION_COUNT=count))
-        deadline = time.monotonic() + 60 + count
-        while time.monotonic() < deadline:
-            if os.path.exists(notes) and "done" in open(notes).read():
-                break
-            time.sleep(0.1)
-        time.sleep(0.5)
-        shell.kill()
-        shell.wait()
+        layout = Layout(folder, os.path.join(build, "app", "coquille"))
+        layout.place_server(SERVER)
+        layout.env["NAVIGATION_COUNT"] = str(count)
+        # The server notes beside the layout's folder.
+        notes = layout.root / "notes"
+        shell = Shell(layout, xvfb)
+        try:
+            deadline = time.monotonic() + 60 + count
+            while time.monotonic() < deadline:
+                if notes.exists() and "done" in notes.read_text():
+                    break
+                if shell.process.poll() is not None:
+                    break
+                time.sleep(0.1)
+            # Time for the last navigation's request to arrive.
+            time.sleep(0.5)
+        finally:
+            shell.stop()
+        if not notes.exists():
+            sys.exit(f"the shell started no server:\n{shell.stderr()}")
         said, got = {}, {}
-        for line in open(notes):
+        for line in notes.read_text().splitlines():
             parts = line.split()
             if parts[0] == "say":
                 said[parts[1]] = float(parts[2])
@@ -102,7 +91,7 @@ def through_the_shell(build, display, count):
         return [got[path] - said[path] for path in said if path in got]
 
 
-def direct(build, display, count):
+def direct(build, xvfb, count):
     arrivals = {}
 
     class Page(http.server.BaseHTTPRequestHandler):
@@ -123,7 +112,11 @@ def direct(build, display, count):
         address = f"http://127.0.0.1:{server.server_address[1]}/"
         result = subprocess.run([os.path.join(build, "bench", "navigation", "direct_load"),
                                  address, str(count)], capture_output=True, text=True,
-                                env=environment(folder, display), timeout=60 + count)
+                                env=dict(os.environ, DISPLAY=xvfb.name, HOME=folder,
+                                         XDG_DATA_HOME=os.path.join(folder, "data"),
+                                         XDG_CACHE_HOME=os.path.join(folder, "cache"),
+                                         XDG_CONFIG_HOME=os.path.join(folder, "config")),
+                                timeout=60 + count)
     server.shutdown()
     asked = [int(line) / 1e6 for line in result.stdout.split()]
     return [arrivals[f"/?i={i}"] - t for i, t in enumerate(asked) if f"/?i={i}" in arrivals]
@@ -138,13 +131,15 @@ def summary(values):
 def main():
     build = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 30
-    xvfb, display = start_xvfb()
+    xvfb = Xvfb()
     try:
-        shell = through_the_shell(build, display, count)
-        floor = direct(build, display, count)
+        shell = through_the_shell(build, xvfb, count)
+        floor = direct(build, xvfb, count)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        xvfb.stop()
+    if len(shell) < 2 or len(floor) < 2:
+        sys.exit(f"too few navigations measured: {len(shell)} through the shell, "
+                 f"{len(floor)} in the bare engine")
     # The first of each is the cold one (the network process starting); leave it out.
     print("announcement written -> request at the server (shell): " + summary(shell[1:]))
     print("load asked -> request at the server (bare engine):     " + summary(floor[1:]))

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Relay throughput and memory of the shell, printed.
 
 Runs the real program under its own Xvfb with a scripted server that writes
@@ -9,14 +9,27 @@ GIGABYTES of output and the shell's resident memory is sampled as it flows.
 
 Usage: bench/relais/relais.py BUILD_DIR [LINES] [GIGABYTES]
 """
+import contextlib
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+from pathlib import Path
 
-GENERATEUR = r'''#!/usr/bin/env python3
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+try:
+    from desktop import Xvfb
+    from shell import Layout
+except ImportError as manque:
+    sys.exit(f"the end-to-end helpers do not load ({manque}); "
+             "Debian's /usr/bin/python3 has the python3-xlib they need")
+
+# The longest a run may take before the shell is ended and the run fails.
+LIMITE_S = 600
+
+GENERATEUR = r'''#!/usr/bin/python3
 import os, sys
 n = int(os.environ["RELAIS_LIGNES"])
 ligne = b"migration appliquee: 0123456789\n"
@@ -27,7 +40,7 @@ sys.stderr.buffer.flush()
 sys.stdin.read()
 '''
 
-INONDATION = r'''#!/usr/bin/env python3
+INONDATION = r'''#!/usr/bin/python3
 import os, sys
 octets = int(float(os.environ["RELAIS_OCTETS"]))
 bloc = (b"x" * 99 + b"\n") * 10000
@@ -40,33 +53,27 @@ sys.stdin.read()
 '''
 
 
-def demarrer_xvfb():
-    lecture, ecriture = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(ecriture), "-screen", "0", "1920x1080x24",
-                             "-nolisten", "tcp"], pass_fds=(ecriture,), stderr=subprocess.DEVNULL)
-    os.close(ecriture)
-    with os.fdopen(lecture) as f:
-        numero = f.readline().strip()
-    return xvfb, ":" + numero
-
-
-def disposition(build, dossier, script):
-    shutil.copy2(os.path.join(build, "app", "coquille"), dossier)
-    os.makedirs(os.path.join(dossier, "binaires"))
-    serveur = os.path.join(dossier, "binaires", "tavro-poste.exe")
-    with open(serveur, "w") as f:
-        f.write(script)
-    os.chmod(serveur, 0o755)
-    return os.path.join(dossier, "coquille")
-
-
-def environnement(dossier, affichage, **extra):
-    env = dict(os.environ, DISPLAY=affichage, HOME=dossier,
-               XDG_DATA_HOME=os.path.join(dossier, "data"),
-               XDG_CACHE_HOME=os.path.join(dossier, "cache"),
-               XDG_CONFIG_HOME=os.path.join(dossier, "config"))
-    env.update({k: str(v) for k, v in extra.items()})
-    return env
+@contextlib.contextmanager
+def coquille_lancee(build, xvfb, script, **extra):
+    """The shell in its runnable layout in a temporary folder, with script as
+    its server and its standard error on a pipe. It is ended when the block
+    ends, or after LIMITE_S should the block still be waiting on it."""
+    with tempfile.TemporaryDirectory() as dossier:
+        disposition = Layout(dossier, os.path.join(build, "app", "coquille"))
+        disposition.place_server(script)
+        env = dict(disposition.env, DISPLAY=xvfb.name, **{k: str(v) for k, v in extra.items()})
+        coquille = subprocess.Popen([str(disposition.program)], cwd=disposition.folder, env=env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE)
+        minuteur = threading.Timer(LIMITE_S, coquille.kill)
+        minuteur.start()
+        try:
+            yield coquille
+        finally:
+            minuteur.cancel()
+            coquille.kill()
+            coquille.wait()
+            coquille.stderr.close()
 
 
 def chronometrer_lignes(flux, attendues, prefixe=b"[poste] "):
@@ -79,18 +86,14 @@ def chronometrer_lignes(flux, attendues, prefixe=b"[poste] "):
             vues += 1
             if vues == attendues:
                 break
+    if vues < attendues:
+        sys.exit(f"only {vues} of {attendues} lines were relayed before the output ended")
     return time.monotonic() - debut
 
 
-def par_la_coquille(build, affichage, lignes):
-    with tempfile.TemporaryDirectory() as dossier:
-        programme = disposition(build, dossier, GENERATEUR)
-        coquille = subprocess.Popen([programme], stderr=subprocess.PIPE,
-                                    env=environnement(dossier, affichage, RELAIS_LIGNES=lignes))
-        duree = chronometrer_lignes(coquille.stderr, lignes)
-        coquille.kill()
-        coquille.wait()
-        return duree
+def par_la_coquille(build, xvfb, lignes):
+    with coquille_lancee(build, xvfb, GENERATEUR, RELAIS_LIGNES=lignes) as coquille:
+        return chronometrer_lignes(coquille.stderr, lignes)
 
 
 def par_sed(lignes):
@@ -114,13 +117,10 @@ def rss_ko(pid):
     return 0
 
 
-def memoire_inondation(build, affichage, gigaoctets):
-    with tempfile.TemporaryDirectory() as dossier:
-        programme = disposition(build, dossier, INONDATION)
-        octets = int(gigaoctets * 1e9)
-        coquille = subprocess.Popen([programme], stderr=subprocess.PIPE,
-                                    env=environnement(dossier, affichage, RELAIS_OCTETS=octets))
-        mesures = []
+def memoire_inondation(build, xvfb, gigaoctets):
+    octets = int(gigaoctets * 1e9)
+    mesures = []
+    with coquille_lancee(build, xvfb, INONDATION, RELAIS_OCTETS=octets) as coquille:
         recus = 0
         prochain = 0
         for ligne in coquille.stderr:
@@ -130,27 +130,24 @@ def memoire_inondation(build, affichage, gigaoctets):
                 prochain += octets // 10
             if recus >= octets:
                 break
-        coquille.kill()
-        coquille.wait()
-        return mesures
+    return mesures
 
 
 def main():
     build = sys.argv[1]
     lignes = int(sys.argv[2]) if len(sys.argv) > 2 else 1_000_000
     gigaoctets = float(sys.argv[3]) if len(sys.argv) > 3 else 1.0
-    xvfb, affichage = demarrer_xvfb()
+    xvfb = Xvfb()
     try:
-        t_coquille = par_la_coquille(build, affichage, lignes)
+        t_coquille = par_la_coquille(build, xvfb, lignes)
         t_sed = par_sed(lignes)
         print(f"relay of {lignes} lines: shell {t_coquille:.2f} s, sed -u {t_sed:.2f} s, "
               f"ratio sed/shell {t_sed / t_coquille:.2f} (goal >= 1.0)")
         print(f"resident memory of the shell while the server writes {gigaoctets:g} GB:")
-        for recus, rss in memoire_inondation(build, affichage, gigaoctets):
+        for recus, rss in memoire_inondation(build, xvfb, gigaoctets):
             print(f"  after {recus / 1e6:8.0f} MB relayed: {rss / 1024:7.1f} MB")
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        xvfb.stop()
 
 
 if __name__ == "__main__":
