@@ -36,12 +36,11 @@ struct MonitorFacts {
 
 enum class Theme { Light, Dark };
 
+// What the toolkit already holds of a window: reading it asks the display
+// server nothing, so it is cheap enough to read whole for any one fact.
 struct WindowFacts {
     std::string title;
-    Position inner_position;  // of the client area
-    Size inner_size;
-    Position outer_position;  // of the frame the window manager adds, if any
-    Size outer_size;
+    Size inner_size;  // of the client area
     double scale_factor = 1;
     bool focused = false;
     bool maximized = false;
@@ -55,7 +54,11 @@ struct WindowFacts {
     bool enabled = false;
     bool always_on_top = false;
     bool fullscreen = false;
-    Theme theme = Theme::Light;
+};
+
+struct Area {
+    Position position;
+    Size size;
 };
 
 // The page view, within its window's client area.
@@ -65,6 +68,12 @@ struct WebviewFacts {
 };
 
 WindowFacts window_facts(const WindowState& window);
+// Where the client area is, and the area with the frame the window manager
+// adds, if any: each asks the display server, a round trip or more.
+Position inner_position(const WindowState& window);
+Area outer_area(const WindowState& window);
+// The desktop's theme, as the window's settings give it.
+Theme window_theme(const WindowState& window);
 WebviewFacts webview_facts(const WindowState& window);
 
 std::vector<MonitorFacts> all_monitors();

@@ -14,28 +14,35 @@ namespace host::families {
 
 namespace {
 
-using Query = std::function<Json(const WindowFacts&)>;
+using Query = std::function<Json(const WindowState&)>;
+
+// A query of one of the facts the toolkit already holds.
+template <typename Fact>
+Query fact(Fact WindowFacts::*member) {
+    return [member](const WindowState& window) { return Json(window_facts(window).*member); };
+}
 
 const std::pair<const char*, Query> window_queries[] = {
-    {"title", [](const WindowFacts& w) { return Json(w.title); }},
-    {"inner_position", [](const WindowFacts& w) { return to_json(w.inner_position); }},
-    {"inner_size", [](const WindowFacts& w) { return to_json(w.inner_size); }},
-    {"outer_position", [](const WindowFacts& w) { return to_json(w.outer_position); }},
-    {"outer_size", [](const WindowFacts& w) { return to_json(w.outer_size); }},
-    {"scale_factor", [](const WindowFacts& w) { return Json(w.scale_factor); }},
-    {"is_focused", [](const WindowFacts& w) { return Json(w.focused); }},
-    {"is_maximized", [](const WindowFacts& w) { return Json(w.maximized); }},
-    {"is_minimized", [](const WindowFacts& w) { return Json(w.minimized); }},
-    {"is_visible", [](const WindowFacts& w) { return Json(w.visible); }},
-    {"is_decorated", [](const WindowFacts& w) { return Json(w.decorated); }},
-    {"is_resizable", [](const WindowFacts& w) { return Json(w.resizable); }},
-    {"is_closable", [](const WindowFacts& w) { return Json(w.closable); }},
-    {"is_minimizable", [](const WindowFacts& w) { return Json(w.minimizable); }},
-    {"is_maximizable", [](const WindowFacts& w) { return Json(w.maximizable); }},
-    {"is_enabled", [](const WindowFacts& w) { return Json(w.enabled); }},
-    {"is_always_on_top", [](const WindowFacts& w) { return Json(w.always_on_top); }},
-    {"is_fullscreen", [](const WindowFacts& w) { return Json(w.fullscreen); }},
-    {"theme", [](const WindowFacts& w) { return Json(w.theme == Theme::Dark ? "dark" : "light"); }},
+    {"title", fact(&WindowFacts::title)},
+    {"inner_position", [](const WindowState& w) { return to_json(inner_position(w)); }},
+    {"inner_size", [](const WindowState& w) { return to_json(window_facts(w).inner_size); }},
+    {"outer_position", [](const WindowState& w) { return to_json(outer_area(w).position); }},
+    {"outer_size", [](const WindowState& w) { return to_json(outer_area(w).size); }},
+    {"scale_factor", fact(&WindowFacts::scale_factor)},
+    {"is_focused", fact(&WindowFacts::focused)},
+    {"is_maximized", fact(&WindowFacts::maximized)},
+    {"is_minimized", fact(&WindowFacts::minimized)},
+    {"is_visible", fact(&WindowFacts::visible)},
+    {"is_decorated", fact(&WindowFacts::decorated)},
+    {"is_resizable", fact(&WindowFacts::resizable)},
+    {"is_closable", fact(&WindowFacts::closable)},
+    {"is_minimizable", fact(&WindowFacts::minimizable)},
+    {"is_maximizable", fact(&WindowFacts::maximizable)},
+    {"is_enabled", fact(&WindowFacts::enabled)},
+    {"is_always_on_top", fact(&WindowFacts::always_on_top)},
+    {"is_fullscreen", fact(&WindowFacts::fullscreen)},
+    {"theme",
+     [](const WindowState& w) { return Json(window_theme(w) == Theme::Dark ? "dark" : "light"); }},
 };
 
 Json monitor_or_null(const std::optional<MonitorFacts>& monitor) {
@@ -74,7 +81,7 @@ CommandFamily window_family() {
                        if (!window) {
                            return std::unexpected(window.error());
                        }
-                       return query(window_facts(**window));
+                       return query(**window);
                    }));
     }
     family.add("get_all_windows", immediate([](const Invocation& call) -> Result<Json> {

@@ -69,6 +69,18 @@ Theme theme_of(GtkSettings* settings) {
     return dark ? Theme::Dark : Theme::Light;
 }
 
+// The client area's size: as the X server last reported it once the window
+// is on the screen, and until then the size GTK will ask for.
+Size physical_size_of(GtkWindow* window, GdkWindow* surface, int scale) {
+    if (surface != nullptr) {
+        return physical(gdk_window_get_width(surface), gdk_window_get_height(surface), scale);
+    }
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window, &width, &height);
+    return physical(width, height, scale);
+}
+
 GdkWindowState state_of(GdkWindow* window) {
     return window != nullptr ? gdk_window_get_state(window) : GdkWindowState{};
 }
@@ -83,23 +95,7 @@ WindowFacts window_facts(const WindowState& state) {
     WindowFacts facts;
     const char* title = gtk_window_get_title(window);
     facts.title = title != nullptr ? title : "";
-    if (surface != nullptr) {
-        int x = 0;
-        int y = 0;
-        gdk_window_get_origin(surface, &x, &y);
-        facts.inner_position = physical_point(x, y, scale);
-        facts.inner_size =
-            physical(gdk_window_get_width(surface), gdk_window_get_height(surface), scale);
-        GdkRectangle frame;
-        gdk_window_get_frame_extents(surface, &frame);
-        facts.outer_position = physical_point(frame.x, frame.y, scale);
-        facts.outer_size = physical(frame.width, frame.height, scale);
-    } else {
-        int width = 0;
-        int height = 0;
-        gtk_window_get_size(window, &width, &height);
-        facts.inner_size = facts.outer_size = physical(width, height, scale);
-    }
+    facts.inner_size = physical_size_of(window, surface, scale);
     GdkWindowState flags = state_of(surface);
     facts.scale_factor = scale;
     facts.focused = gtk_window_is_active(window) != FALSE;
@@ -116,8 +112,37 @@ WindowFacts window_facts(const WindowState& state) {
     facts.enabled = gtk_widget_get_sensitive(widget) != FALSE;
     facts.always_on_top = (flags & GDK_WINDOW_STATE_ABOVE) != 0;
     facts.fullscreen = (flags & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-    facts.theme = theme_of(gtk_widget_get_settings(widget));
     return facts;
+}
+
+// A window not yet on the screen has neither a place nor a frame: it is at
+// 0, 0, and its outer size is its client area's.
+Position inner_position(const WindowState& state) {
+    GtkWidget* widget = state.native->window;
+    GdkWindow* surface = gtk_widget_get_window(widget);
+    if (surface == nullptr) {
+        return {};
+    }
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(surface, &x, &y);
+    return physical_point(x, y, gtk_widget_get_scale_factor(widget));
+}
+
+Area outer_area(const WindowState& state) {
+    GtkWidget* widget = state.native->window;
+    GdkWindow* surface = gtk_widget_get_window(widget);
+    int scale = gtk_widget_get_scale_factor(widget);
+    if (surface == nullptr) {
+        return {{}, physical_size_of(GTK_WINDOW(widget), surface, scale)};
+    }
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(surface, &frame);
+    return {physical_point(frame.x, frame.y, scale), physical(frame.width, frame.height, scale)};
+}
+
+Theme window_theme(const WindowState& state) {
+    return theme_of(gtk_widget_get_settings(state.native->window));
 }
 
 WebviewFacts webview_facts(const WindowState& state) {
@@ -178,13 +203,24 @@ Position cursor_position() {
 }
 
 void watch_theme(std::function<void(Theme)> changed) {
-    using Watcher = std::function<void(Theme)>;
-    auto notify = +[](GObject* settings, GParamSpec*, gpointer data) {
-        (*static_cast<Watcher*>(data))(theme_of(GTK_SETTINGS(settings)));
+    // The settings tell of every write to either of them, even one that keeps
+    // the value or renames the theme without turning it dark or light: the
+    // watcher calls only when the theme differs from the one it last saw.
+    struct Watcher {
+        Theme last;
+        std::function<void(Theme)> changed;
     };
-    // Never disconnected: the families live as long as the process.
-    auto* watcher = new Watcher{std::move(changed)};
+    auto notify = +[](GObject* settings, GParamSpec*, gpointer data) {
+        auto* watcher = static_cast<Watcher*>(data);
+        Theme theme = theme_of(GTK_SETTINGS(settings));
+        if (theme != watcher->last) {
+            watcher->last = theme;
+            watcher->changed(theme);
+        }
+    };
     GtkSettings* settings = gtk_settings_get_default();
+    // Never disconnected: the families live as long as the process.
+    auto* watcher = new Watcher{theme_of(settings), std::move(changed)};
     g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(notify),
                      watcher);
     g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(notify), watcher);
