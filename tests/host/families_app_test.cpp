@@ -69,24 +69,37 @@ TEST(AppFamily, TellsListenersWhenTheThemeTurnsDarkUntilTheyAreRemoved) {
         auto id = families.call("app", "register_listener",
                                 {{"event", "themeChanged"}, {"handler", 7}})["ok"];
         GtkSettings* settings = gtk_settings_get_default();
-        g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
         Json answers;
         answers["id"] = id;
+        // Another light theme is no change, nor is another dark one.
+        g_object_set(settings, "gtk-theme-name", "Craie", nullptr);
+        answers["light renamed"] = families.sent_to_page();
+        g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
         answers["theme"] = families.call("window", "theme");
         answers["sent"] = families.sent_to_page();
+        g_object_set(settings, "gtk-theme-name", "Ardoise-dark", nullptr);
+        answers["dark renamed"] = families.sent_to_page();
+        // Both settings at once are one change.
+        g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, "gtk-theme-name",
+                     "Craie", nullptr);
+        answers["both"] = families.sent_to_page();
         answers["removed"] =
             families.call("app", "remove_listener", {{"event", "themeChanged"}, {"id", id}});
-        g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+        g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
         answers["sent after"] = families.sent_to_page();
         return answers;
     });
     auto id = run.answers["id"];
-    expect_answers(
-        run,
-        {{"theme", ok("dark")},
-         {"sent", {{7, {{"event", "themeChanged"}, {"id", id}, {"payload", {{"theme", "dark"}}}}}}},
-         {"removed", ok(nullptr)},
-         {"sent after", Json::array()}});
+    auto sent = [&id](const char* theme) {
+        return Json{{7, {{"event", "themeChanged"}, {"id", id}, {"payload", {{"theme", theme}}}}}};
+    };
+    expect_answers(run, {{"light renamed", Json::array()},
+                         {"theme", ok("dark")},
+                         {"sent", sent("dark")},
+                         {"dark renamed", Json::array()},
+                         {"both", sent("light")},
+                         {"removed", ok(nullptr)},
+                         {"sent after", Json::array()}});
 }
 
 TEST(PathFamily, FollowsPosixRules) {
