@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Draws the program's icon, a rounded square in the product's colour on a
 # transparent ground, and writes every file the build and packaging use:
-#   32x32.png, 128x128.png, 256x256.png  bundle icons
-#   icon.ico                             16, 32, 48, 64, 128 and 256 px, each stored as PNG
-#   16x16.rgba                           the ICO's 16 px image as raw RGBA rows, from the top
+#   16x16.png ... 256x256.png  every size of the set as PNG: the bundle icons
+#                              and the icons installed into the desktop's theme
+#   icon.ico                   16, 32, 48, 64, 128 and 256 px, each stored as PNG
+#   16x16.rgba                 the ICO's 16 px image as raw RGBA rows, from the top
 # Needs ImageMagick (convert) and icoutils (icotool). The outputs are committed;
 # run this again only to change the icon. It writes the same bytes on every run.
 set -euo pipefail
@@ -35,7 +36,7 @@ done
 # icotool keeps each --raw image as the PNG it is, in the order given.
 icotool --create --output="$here/icon.ico" "${raw_args[@]}"
 
-for size in 32 128 256; do
+for size in "${sizes[@]}"; do
     cp "$work/$size.png" "$here/${size}x${size}.png"
 done
 

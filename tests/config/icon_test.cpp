@@ -124,14 +124,17 @@ TEST(IconFiles, IcoHoldsSixPngImagesFromSmallestToLargest) {
     }
 }
 
-TEST(IconFiles, BundlePngsHaveTheirNamedSizes) {
-    for (int size : {32, 128, 256}) {
-        const auto name = std::to_string(size) + "x" + std::to_string(size) + ".png";
-        const auto image = decode_png(config_tests::read_source_file("icons/" + name));
-        ASSERT_TRUE(image.has_value()) << name;
-        EXPECT_EQ(image->width, size) << name;
-        EXPECT_EQ(image->height, size) << name;
-        expect_icon_look(*image, name);
+// Each image of the set is also a PNG file of its own, named after its size:
+// the bundle icons and the icons the desktop's theme gets. They are the same
+// bytes, so the desktop, the executable and the window show one icon.
+TEST(IconFiles, EveryImageOfTheIcoIsAlsoAPngFileNamedAfterItsSize) {
+    const auto file = config_tests::read_source_file("icons/icon.ico");
+    const auto entries = read_ico(file);
+    ASSERT_TRUE(entries.has_value());
+    for (const auto& entry : *entries) {
+        const auto name = std::to_string(entry.width) + "x" + std::to_string(entry.height) + ".png";
+        const auto png = config_tests::read_source_file("icons/" + name);
+        EXPECT_TRUE(std::ranges::equal(png, entry.data)) << name;
     }
 }
 
