@@ -15,6 +15,9 @@ def wait_geometry(xserver, window, expected, timeout=10):
 def check_main_window(xserver, window):
     assert xserver.properties(window, "_NET_WM_NAME").strip() == \
         '_NET_WM_NAME(UTF8_STRING) = "TAVRO"'
+    # Instance and class: the identifier, which names the desktop entry too.
+    assert xserver.properties(window, "WM_CLASS").strip() == \
+        'WM_CLASS(STRING) = "org.tavro.coquille", "org.tavro.coquille"'
     wait_geometry(xserver, window, CENTRED)
     hints = xserver.properties(window, "WM_NORMAL_HINTS")
     assert "program specified minimum size: 1024 by 640" in hints, hints

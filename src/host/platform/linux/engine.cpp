@@ -63,14 +63,16 @@ std::expected<void, Error> set_default_icon(const Icon& icon) {
 
 std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& context) {
     // The window class and the name the desktop shows come from the
-    // application, not from the executable's file name.
+    // application, not from the executable's file name. Both parts of the
+    // class are the identifier, which also names the desktop entry, so that
+    // docks and task bars group the window with its launcher.
     g_set_prgname(context.settings.identifier.c_str());
     g_set_application_name(context.settings.product_name.c_str());
     // No command line is handed to GTK: the program reads none.
     if (!gtk_init_check(nullptr, nullptr)) {
         return no_display();
     }
-    gdk_set_program_class(context.settings.product_name.c_str());
+    gdk_set_program_class(context.settings.identifier.c_str());
     // A write to a pipe whose reader has gone then fails with EPIPE, which the
     // writer handles, instead of ending the program.
     signal(SIGPIPE, SIG_IGN);
