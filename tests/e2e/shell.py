@@ -17,17 +17,12 @@ exec cat > /dev/null
 """
 
 
-class Layout:
-    """The program in a folder of its own, as it is delivered: the executable,
-    and its server under binaires/. HOME and the XDG folders are in the same
-    temporary folder, so nothing of the caller's is read or written."""
+class User:
+    """A user of its own: HOME and the XDG folders in a temporary folder, so
+    that nothing of the caller's is read or written."""
 
-    def __init__(self, root, program):
+    def __init__(self, root):
         self.root = Path(root)
-        self.folder = self.root / "app"
-        (self.folder / "binaires").mkdir(parents=True)
-        self.program = self.folder / "coquille"
-        shutil.copy2(program, self.program)
         self.home = self.root / "home"
         self.data_home = self.home / ".local" / "share"
         self.cache_home = self.home / ".cache"
@@ -45,6 +40,18 @@ class Layout:
             "XDG_CONFIG_HOME": str(self.config_home),
             "XDG_RUNTIME_DIR": str(runtime_dir),
         }
+
+
+class Layout(User):
+    """The program in a folder of its own, as it is delivered: the executable,
+    and its server under binaires/; started from that folder."""
+
+    def __init__(self, root, program):
+        super().__init__(root)
+        self.folder = self.root / "app"
+        (self.folder / "binaires").mkdir(parents=True)
+        self.program = self.folder / "coquille"
+        shutil.copy2(program, self.program)
         self.place_server(QUIET_SERVER)
 
     @property
@@ -103,6 +110,15 @@ def descendants(pid):
         found.append(current)
         todo.extend(children.get(current, []))
     return found
+
+
+def process_gone(pid):
+    """Gone, or ended and waiting to be reaped."""
+    try:
+        state = Path(f"/proc/{pid}/stat").read_text()
+    except FileNotFoundError:
+        return True
+    return state[state.rindex(")") + 2] in "ZX"
 
 
 class Shell:

@@ -11,6 +11,7 @@ from Xlib import X
 import waiting_page
 from desktop import colour, wait_for
 from servers import script
+from shell import process_gone
 
 SERVER_PAGE = colour("#123456")
 
@@ -31,15 +32,6 @@ def notes(layout, name, timeout=30):
     path = layout.root / name
     return wait_for(lambda: path.exists() and path.read_text().split("\n")[:-1], timeout,
                     f"the server's note {name!r}")
-
-
-def process_gone(pid):
-    """Gone, or ended and waiting to be reaped."""
-    try:
-        state = Path(f"/proc/{pid}/stat").read_text()
-    except FileNotFoundError:
-        return True
-    return state[state.rindex(")") + 2] in "ZX"
 
 
 def test_the_window_leaves_the_waiting_page_for_the_announced_address(start, layout, xserver):
