@@ -96,6 +96,7 @@ def test_lintian_finds_no_error(package):
 @contextlib.contextmanager
 def install_lock():
     """The machine's one install test at a time; waits for another run."""
+    LOCK.parent.mkdir(exist_ok=True)  # a container may start without it
     with open(os.open(LOCK, os.O_RDWR | os.O_CREAT, 0o644), "r+") as lock:
         deadline = time.monotonic() + 900
         while True:
