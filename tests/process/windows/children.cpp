@@ -158,6 +158,42 @@ int record(const std::filesystem::path& mark, const std::filesystem::path& relea
     return 0;
 }
 
+// Started by `leave_worker`: waits, bounded, for someone to end it.
+int work() {
+    std::this_thread::sleep_for(patience);
+    return 0;
+}
+
+// Starts a worker as a program that means to outlive its parent does: in a
+// process group of its own, with no console and none of its parent's
+// handles. Then waits, or exits ("exit"). On Windows a process stays in its
+// parent's job whatever its parent does, so both ways ("setsid", "daemon")
+// are this one.
+int leave_worker(const std::string& then) {
+    set_child_variable("worker");
+    const std::wstring program = this_program().native();
+    std::wstring command_line = L"\"" + program + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION created{};
+    if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                          DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
+                          &created)) {
+        return 3;
+    }
+    ::CloseHandle(created.hThread);
+    ::CloseHandle(created.hProcess);
+    if (!write_all_to(::GetStdHandle(STD_OUTPUT_HANDLE),
+                      "worker " + std::to_string(created.dwProcessId) + "\n")) {
+        return 3;
+    }
+    if (then == "exit") {
+        return 0;
+    }
+    std::this_thread::sleep_for(60s);
+    return 0;
+}
+
 }  // namespace
 
 bool write_all(ChildStream stream, std::string_view bytes) {
@@ -184,6 +220,19 @@ int run_platform_child(const std::string& name, const std::vector<std::string>& 
     }
     if (name == "record" && arguments.size() == 2) {
         return record(arguments[0], arguments[1]);
+    }
+    if (name == "signal-group") {
+        // Windows' nearest to signalling one's process group: a console
+        // control event to every process of one's console.
+        ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0);
+        std::this_thread::sleep_for(5s);
+        return 3;
+    }
+    if (name == "leave-worker" && arguments.size() == 2) {
+        return leave_worker(arguments[1]);
+    }
+    if (name == "worker") {
+        return work();
     }
     return 125;
 }

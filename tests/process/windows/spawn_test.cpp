@@ -88,4 +88,15 @@ TEST(Process, AnEmptyWriteIsNotTheEndOfTheStream) {
     EXPECT_EQ(got.terminated->code, 0);
 }
 
+// A console control event the child sends every process of its console
+// (Windows' nearest to signalling its process group) stays with the child:
+// it has a console of its own, and the shell, this test, is not on it.
+TEST(Spawn, AConsoleEventTheChildSendsItsGroupNeverReachesTheShell) {
+    auto spawned = spawn_child("signal-group");
+    ASSERT_TRUE(spawned) << spawned.error().message;
+    const Collected got = collect(spawned->events);
+    ASSERT_TRUE(got.terminated);
+    EXPECT_EQ(static_cast<DWORD>(*got.terminated->code), STATUS_CONTROL_C_EXIT);
+}
+
 }  // namespace
