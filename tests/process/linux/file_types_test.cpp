@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <string_view>
 
+#include "file_cases.h"
 #include "open.h"
 #include "support.h"
 
@@ -84,42 +84,22 @@ INSTANTIATE_TEST_SUITE_P(
 // a file by both. Each content under no name, under a name of code, and under
 // a harmless one.
 TEST(FileTypes, AFileIsCodeWhenItsNameOrItsContentSaysSo) {
-    const struct {
-        std::string_view kind;
-        std::string content;
-        bool runs_code;
-    } contents[] = {
-        {"Windows program",
-         std::string{"MZ\x90\0\3\0\0\0\4\0\0\0\xff\xff\0\0", 16} + std::string(240, '\0'), true},
-        {"shell script", "#!/bin/sh\necho bonjour\n", true},
+    const ContentCase cases[] = {
+        {"Windows program", contents::windows_program, true},
+        {"shell script", contents::shell_script, true},
         {"Python script", "#!/usr/bin/env python3\nprint('bonjour')\n", true},
-        {"ELF program",
-         std::string{"\177ELF\2\1\1\0\0\0\0\0\0\0\0\0\2\0\x3e\0\1\0\0\0", 24} +
-             std::string(232, '\0'),
-         true},
+        {"ELF program", contents::elf_program, true},
         {"desktop launcher", "[Desktop Entry]\nType=Application\nName=x\nExec=true\n", true},
-        {"HTML page", "<!DOCTYPE html>\n<html><script>alert(1)</script></html>\n", true},
+        {"HTML page", contents::html_page, true},
         {"SVG image", "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>1</script></svg>\n", true},
         {"XML with a stylesheet",
          "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"x.xsl\"?>\n<a/>\n",
          true},
-        {"PDF document", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n", false},
-        {"plain text", "élève;note\nCamille;18\n", false},
+        {"PDF document", contents::pdf_document, false},
+        {"plain text", contents::plain_text, false},
     };
-    const struct {
-        std::string_view name;
-        bool runs_code;
-    } names[] = {{"bulletin", false}, {"bulletin.sh", true}, {"bulletin.pdf", false}};
-    const TemporaryFolder folder;
-    for (const auto& content : contents) {
-        for (const auto& name : names) {
-            const auto file = folder.path() / name.name;
-            std::ofstream{file, std::ios::binary} << content.content;
-            EXPECT_EQ(process::runs_code(file), content.runs_code || name.runs_code)
-                << content.kind << " named " << name.name;
-            std::filesystem::remove(file);
-        }
-    }
+    const NameCase names[] = {{"bulletin", false}, {"bulletin.sh", true}, {"bulletin.pdf", false}};
+    expect_code_when_name_or_content_says_so(cases, names);
 }
 
 // A format made of XML opens in its own application, unless it calls for a

@@ -158,6 +158,24 @@ int record(const std::filesystem::path& mark, const std::filesystem::path& relea
     return 0;
 }
 
+// Says which processes share its console, then does Windows' nearest to
+// signalling its process group: a console control event to every process of
+// its console. (Wine delivers none to a console without a window.)
+int signal_group() {
+    DWORD attached[64];
+    const DWORD count = ::GetConsoleProcessList(attached, 64);
+    std::string line = "console";
+    for (DWORD i = 0; i < count && i < 64; ++i) {
+        line += " " + std::to_string(attached[i]);
+    }
+    if (!write_all_to(::GetStdHandle(STD_OUTPUT_HANDLE), line + "\n")) {
+        return 3;
+    }
+    ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0);
+    std::this_thread::sleep_for(1s);
+    return 0;
+}
+
 // Started by `leave_worker`: waits, bounded, for someone to end it.
 int work() {
     std::this_thread::sleep_for(patience);
@@ -222,11 +240,7 @@ int run_platform_child(const std::string& name, const std::vector<std::string>& 
         return record(arguments[0], arguments[1]);
     }
     if (name == "signal-group") {
-        // Windows' nearest to signalling one's process group: a console
-        // control event to every process of one's console.
-        ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0);
-        std::this_thread::sleep_for(5s);
-        return 3;
+        return signal_group();
     }
     if (name == "leave-worker" && arguments.size() == 2) {
         return leave_worker(arguments[1]);

@@ -11,10 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "open.h"
+#include "file_cases.h"
 #include "support.h"
 
 namespace {
@@ -52,40 +51,21 @@ TEST(RunsCodeWithoutTheSystem, TheTableCatchesEveryTypeOfItsOwn) {
 // unknown bytes to it. Each content under no name, under a name of code, and
 // under a harmless one.
 TEST(RunsCodeWithTheSystem, AFileIsCodeWhenItsNameOrItsContentSaysSo) {
-    const struct {
-        std::string_view kind;
-        std::string content;
-        bool runs_code;
-    } contents[] = {
-        {"Windows program",
-         std::string{"MZ\x90\0\3\0\0\0\4\0\0\0\xff\xff\0\0", 16} + std::string(240, '\0'), true},
-        {"shell script", "#!/bin/sh\necho bonjour\n", false},
-        {"ELF program",
-         std::string{"\177ELF\2\1\1\0\0\0\0\0\0\0\0\0\2\0\x3e\0\1\0\0\0", 24} +
-             std::string(232, '\0'),
-         false},
-        {"HTML page", "<!DOCTYPE html>\n<html><script>alert(1)</script></html>\n", true},
+    const ContentCase cases[] = {
+        {"Windows program", contents::windows_program, true},
+        {"shell script", contents::shell_script, false},
+        {"ELF program", contents::elf_program, false},
+        {"HTML page", contents::html_page, true},
         {"SVG image",
          "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><script>1</script>"
          "</svg>\n",
          true},
-        {"PDF document", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n", false},
-        {"plain text", "élève;note\nCamille;18\n", false},
+        {"PDF document", contents::pdf_document, false},
+        {"plain text", contents::plain_text, false},
     };
-    const struct {
-        std::wstring_view name;
-        bool runs_code;
-    } names[] = {{L"bulletin", false}, {L"bulletin.exe", true}, {L"bulletin.pdf", false}};
-    const TemporaryFolder folder;
-    for (const auto& content : contents) {
-        for (const auto& name : names) {
-            const auto file = folder.path() / name.name;
-            std::ofstream{file, std::ios::binary} << content.content;
-            EXPECT_EQ(process::runs_code(file), content.runs_code || name.runs_code)
-                << content.kind << " named " << file.filename().string();
-            std::filesystem::remove(file);
-        }
-    }
+    const NameCase names[] = {
+        {L"bulletin", false}, {L"bulletin.exe", true}, {L"bulletin.pdf", false}};
+    expect_code_when_name_or_content_says_so(cases, names);
 }
 
 // The extension the registry gives a sniffed type is judged as a name's is.
@@ -107,7 +87,7 @@ TEST(RunsCodeWithTheSystem, TheSniffedTypesExtensionIsAskedAbout) {
 
     const TemporaryFolder folder;
     const auto file = folder.path() / L"bulletin";
-    std::ofstream{file, std::ios::binary} << "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n";
+    std::ofstream{file, std::ios::binary} << contents::pdf_document;
     std::vector<std::wstring> asked;
     const auto dangerous_coquille = [&asked](const std::wstring& name) {
         asked.push_back(name);
