@@ -166,7 +166,7 @@ int signal_group() {
     const DWORD count = ::GetConsoleProcessList(attached, 64);
     std::string line = "console";
     for (DWORD i = 0; i < count && i < 64; ++i) {
-        line += " " + std::to_string(attached[i]);
+        line.append(" ").append(std::to_string(attached[i]));
     }
     if (!write_all_to(::GetStdHandle(STD_OUTPUT_HANDLE), line + "\n")) {
         return 3;
