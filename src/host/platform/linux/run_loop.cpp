@@ -11,6 +11,7 @@
 #include "detail/main_thread.h"
 #include "detail/window_state.h"
 #include "diagnostics.h"
+#include "platform/linux/downloads.h"
 #include "platform/linux/native_window.h"
 
 namespace host {
@@ -45,6 +46,7 @@ gboolean on_ready(gpointer data) {
 }
 
 // Nothing the host or its store holds is destroyed: the process ends here.
+// Downloads under way are cancelled, so that no part of them stays behind.
 [[noreturn]] void end_process(const std::shared_ptr<AppCore>& core) {
     core->exiting = true;
     RunEvent exit{Exit{}};
@@ -54,6 +56,7 @@ gboolean on_ready(gpointer data) {
             gtk_widget_destroy(window->native->window);
         }
     }
+    cancel_downloads();
     std::fflush(nullptr);
     _exit(0);
 }
