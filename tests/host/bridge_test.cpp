@@ -29,6 +29,7 @@
 namespace {
 
 using Json = nlohmann::json;
+using namespace std::string_literals;
 
 void say(const std::string& line) {
     host::write_stderr(line + "\n");
@@ -229,6 +230,14 @@ TEST(Bridge, ALocalPageGetsEachAnswerOrTheTextOfEachFailure) {
   results.missing = await attempt("plugin:test|missing");
   results.absent = await attempt("plugin:absent|x");
   results.bare = await attempt("echo");
+  results.unnamed = await attempt(123);
+  results.text = await attempt("plugin:test|echo", {text: "\"\\\n\u0000\u2028😀"});
+  // Half of a surrogate pair is no text the host can read.
+  results.halfPair = await attempt("plugin:test|echo", {text: "😀".slice(0, 1)});
+  const rgba = Array.from({length: 262144}, (_, i) => i & 255);
+  const large = await attempt("plugin:test|echo", {rgba});
+  results.large = large.ok !== undefined && large.ok.rgba.length === rgba.length &&
+                  large.ok.rgba.every((value, i) => value === rgba[i]);
   results.values = await new Promise((resolve) => {
     const got = [];
     const id = window.__hote__.core.callback((value) => {
@@ -252,6 +261,10 @@ TEST(Bridge, ALocalPageGetsEachAnswerOrTheTextOfEachFailure) {
     EXPECT_EQ((*report)["missing"], failed("Command missing not found"));
     EXPECT_EQ((*report)["absent"], failed("plugin absent not found"));
     EXPECT_EQ((*report)["bare"], failed("Command echo not found"));
+    EXPECT_EQ((*report)["unnamed"], failed("a call's name must be a string"));
+    EXPECT_EQ((*report)["text"], (Json{{"ok", {{"text", "\"\\\n\0\u2028😀"s}}}}));
+    EXPECT_EQ((*report)["halfPair"], failed("the bridge got a malformed call"));
+    EXPECT_EQ((*report)["large"], true);
     EXPECT_EQ((*report)["values"], (Json{{{"value", 1}}, {{"value", 2}}, {{"value", 3}}}));
 }
 

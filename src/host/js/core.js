@@ -50,6 +50,9 @@
         } catch (error) {
             return;
         }
+        if (answer === null || typeof answer !== "object") {
+            return;
+        }
         const waiting = pending.get(answer.id);
         if (waiting === undefined) {
             return;
@@ -67,6 +70,9 @@
         try {
             values = JSON.parse(event.detail);
         } catch (error) {
+            return;
+        }
+        if (!Array.isArray(values)) {
             return;
         }
         for (const [id, value] of values) {
