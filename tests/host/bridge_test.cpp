@@ -66,7 +66,8 @@ std::string page(const std::string& script) {
 }
 
 // The test's family, "test". Its operations answer at once, later from
-// another thread, never, by throwing, and by calling the page back.
+// another thread, never, by throwing, and by calling the page back (once,
+// or with one value for each callback named).
 struct Kept {
     std::mutex mutex;
     std::optional<host::PageCallback> callback;
@@ -111,6 +112,12 @@ host::CommandFamily test_family(const std::shared_ptr<Kept>& kept) {
                              {"sent", kept->callback->send(1)},
                              {"gone", kept->gone}};
              }))
+        .add("send", host::immediate([](const host::Invocation& call) -> Json {
+                 for (const auto& id : call.args["callbacks"]) {
+                     call.callback(id.get<std::uint64_t>()).send(true);
+                 }
+                 return nullptr;
+             }))
         .add("report", host::immediate([](const host::Invocation& call) -> Json {
                  say("report " + call.args.dump());
                  quit_later();
@@ -137,8 +144,9 @@ class TestPlugin : public host::Plugin {
 // Every operation of "test" (but "refused") and "absent|x" are granted to
 // the local pages of the window "principale"; "report" to every window.
 host::Policy test_policy() {
-    std::vector<std::string> operations = {"echo", "later", "never",  "throws",  "subscribe",
-                                           "keep", "after", "report", "missing", "refused"};
+    std::vector<std::string> operations = {"echo",      "later",   "never",  "throws",
+                                           "subscribe", "keep",    "after",  "send",
+                                           "report",    "missing", "refused"};
     host::FamilyPermissions test{"test", {}, {}};
     for (const auto& operation : operations) {
         test.permissions.push_back({"allow-" + operation, {operation}, {}});
@@ -298,6 +306,108 @@ TEST(Bridge, WhatIsSentToAPageThatHasGoneIsDroppedAndItsFamiliesAreTold) {
     EXPECT_NE((*report)["this page"].get<std::uint64_t>(), kept);
     EXPECT_EQ((*report)["sent"], false);
     EXPECT_EQ((*report)["gone"], Json::array({kept}));
+}
+
+// Frames of the page's own origin, each with a callback that notes its
+// frame's name in the page around it.
+const Page frame_script{"/frame.js", R"(
+(() => {
+  const name = window.name;
+  const log = parent.ran;
+  parent.registered(name, window.__hote__.core.callback(() => log.push(name)));
+})();)",
+                        "text/javascript"};
+const Page frame_page{"/frame.html", "<!doctype html><script src=/frame.js></script>"};
+
+// Makes the frames and gives a promise of them all having a callback.
+const std::string make_frames = R"(
+window.ran = [];
+const ids = {};
+const frames = {};
+function makeFrames(names) {
+  return new Promise((resolve) => {
+    window.registered = (name, id) => {
+      ids[name] = id;
+      if (names.every((each) => each in ids)) {
+        resolve();
+      }
+    };
+    for (const name of names) {
+      const frame = document.createElement("iframe");
+      frame.name = name;
+      if (name.startsWith("srcdoc")) {
+        frame.srcdoc = "<script src=/frame.js><\/script>";
+      } else {
+        frame.src = "/frame.html";
+      }
+      frames[name] = frame;
+      document.documentElement.appendChild(frame);
+    }
+  });
+}
+// Sends a value to the callbacks of these frames, then to the page's own,
+// and gives the names of the frames whose callbacks ran.
+async function sendToFrames(names) {
+  const delivered = new Promise((resolve) => {
+    ids.page = window.__hote__.core.callback(resolve);
+  });
+  await window.__hote__.core.invoke("plugin:test|send",
+                                    {callbacks: [...names.map((name) => ids[name]), ids.page]});
+  await delivered;
+  // The other frames' listeners of the same delivery run before any task.
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  return window.ran.sort();
+}
+)";
+
+TEST(Bridge, AFrameOfThePagesOwnOriginThatWasRemovedOrNavigatedHearsNothingMore) {
+    auto report = run_pages({{"/index.html", page(make_frames + R"(
+(async () => {
+  const names = ["srcdoc-a", "srcdoc-b", "file", "moved", "kept"];
+  await makeFrames(names);
+  for (const name of ["srcdoc-a", "srcdoc-b", "file"]) {
+    frames[name].remove();
+  }
+  await new Promise((resolve) => {
+    window.arrived = resolve;
+    frames.moved.src = "/moved.html";
+  });
+  window.__hote__.core.invoke("plugin:test|report", {ran: await sendToFrames(names)});
+})();)")},
+                             frame_script,
+                             frame_page,
+                             {"/moved.html", "<!doctype html><script>parent.arrived()</script>"}},
+                            "principale");
+    ASSERT_TRUE(report);
+    EXPECT_EQ((*report)["ran"], Json::array({"kept"}));
+}
+
+TEST(Bridge, AFrameOfAPageKeptForGoingBackHearsItsValuesAfterTheReturn) {
+    auto report = run_pages(
+        {{"/index.html", page(make_frames + R"(
+if (sessionStorage.getItem("left") === null) {
+  window.addEventListener("pageshow", async (event) => {
+    if (event.persisted) {
+      window.__hote__.core.invoke("plugin:test|report", {ran: await sendToFrames(["kept"])});
+    }
+  });
+  // Only a page that has finished loading is kept for going back: one that
+  // leaves earlier is replaced.
+  const loaded = new Promise((resolve) => window.addEventListener("load", resolve));
+  Promise.all([makeFrames(["kept"]), loaded]).then(() => setTimeout(() => {
+    sessionStorage.setItem("left", "yes");
+    location.assign("/away.html");
+  }, 0));
+} else {
+  window.__hote__.core.invoke("plugin:test|report", {ran: "the page was loaded again"});
+})")},
+         frame_script,
+         frame_page,
+         {"/away.html",
+          "<!doctype html><script>onload = () => setTimeout(() => history.back(), 0)</script>"}},
+        "principale");
+    ASSERT_TRUE(report);
+    EXPECT_EQ((*report)["ran"], Json::array({"kept"}));
 }
 
 }  // namespace

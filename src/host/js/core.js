@@ -43,7 +43,7 @@
     const callbacks = new Map();
     let interceptor = null;
 
-    channel.addEventListener(ANSWER, (event) => {
+    const onAnswer = (event) => {
         let answer;
         try {
             answer = JSON.parse(event.detail);
@@ -63,9 +63,9 @@
         } else {
             waiting.resolve(answer.value);
         }
-    });
+    };
 
-    channel.addEventListener(DELIVER, (event) => {
+    const onDeliver = (event) => {
         let values;
         try {
             values = JSON.parse(event.detail);
@@ -89,7 +89,22 @@
                 });
             }
         }
-    });
+    };
+
+    channel.addEventListener(ANSWER, onAnswer);
+    channel.addEventListener(DELIVER, onDeliver);
+    if (channel !== document) {
+        // The top frame's document outlives this frame: once the frame is
+        // removed or shows another document, its listeners go, or they would
+        // keep it alive and run its callbacks still. A frame kept for going
+        // back ("persisted") keeps them, and hears its values on its return.
+        window.addEventListener("pagehide", (event) => {
+            if (!event.persisted) {
+                channel.removeEventListener(ANSWER, onAnswer);
+                channel.removeEventListener(DELIVER, onDeliver);
+            }
+        });
+    }
 
     function invoke(name, args = {}) {
         if (interceptor !== null) {
