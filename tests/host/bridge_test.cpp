@@ -20,6 +20,7 @@
 #include "builder.h"
 #include "child_run.h"
 #include "command.h"
+#include "detail/bridge_request.h"
 #include "diagnostics.h"
 #include "made_assets.h"
 #include "policy.h"
@@ -274,6 +275,81 @@ TEST(Bridge, ALocalPageGetsEachAnswerOrTheTextOfEachFailure) {
     EXPECT_EQ((*report)["halfPair"], failed("the bridge got a malformed call"));
     EXPECT_EQ((*report)["large"], true);
     EXPECT_EQ((*report)["values"], (Json{{{"value", 1}}, {{"value", 2}}, {{"value", 3}}}));
+}
+
+// Whatever a page sends, its promise settles: arguments that are no JSON,
+// nesting or a length past the host's bounds, a request cut short; long and
+// short calls are carried out in the order they were made, and thousands at
+// once are all answered.
+TEST(Bridge, EveryRequestGetsAnAnswerAndTheHostIsUnaffected) {
+    const std::string bounds = "const LARGEST = " + std::to_string(host::largest_request) +
+                               ", DEEPEST = " + std::to_string(host::deepest_request) + ";";
+    auto report = run_pages({{"/index.html", page(bounds + R"(
+(async () => {
+  const invoke = window.__hote__.core.invoke;
+  const results = {};
+  const cyclic = {};
+  cyclic.self = cyclic;
+  results.cyclic = await attempt("plugin:test|echo", {cyclic});
+  results.bigint = await attempt("plugin:test|echo", {n: 1n});
+  const nest = (levels) => {
+    let value = 1;
+    for (let i = 0; i < levels; i++) {
+      value = [value];
+    }
+    return value;
+  };
+  // The request and its arguments are two levels.
+  const fits = nest(DEEPEST - 2);
+  results.fits = JSON.stringify((await attempt("plugin:test|echo", {fits})).ok) ===
+                 JSON.stringify({fits});
+  results.deeper = await attempt("plugin:test|echo", {deeper: nest(DEEPEST - 1)});
+  results.deep = await attempt("plugin:test|echo", {deep: nest(40000)});
+  results.tooLong = await attempt("plugin:test|echo", {text: "x".repeat(LARGEST)});
+  const longest = "y".repeat(LARGEST - 1000);
+  results.longest = (await attempt("plugin:test|echo", {text: longest})).ok.text === longest;
+  // A request written by hand and cut short is answered by its id.
+  results.cut = await new Promise((resolve) => {
+    document.addEventListener("__hote__:answer", (event) => resolve(JSON.parse(event.detail)),
+                              {once: true});
+    document.dispatchEvent(new CustomEvent("__hote__:request",
+                                           {detail: '{"id":77,"name":"plugin:test|ec'}));
+  });
+  const order = [];
+  await Promise.all([
+    invoke("plugin:test|echo", {text: "z".repeat(1 << 20)}).then(() => order.push("long")),
+    invoke("plugin:test|echo", {}).then(() => order.push("short")),
+  ]);
+  results.order = order;
+  const many = await Promise.all(
+      Array.from({length: 3000}, (_, i) => invoke("plugin:test|echo", {i})));
+  results.many = many.every((answer, i) => answer.i === i);
+  results.after = await attempt("plugin:test|echo", {still: true});
+  invoke("plugin:test|report", results);
+})();)")}},
+                            "principale");
+    ASSERT_TRUE(report);
+    auto error_of = [&](const char* name) {
+        return (*report)[name].value("error", std::string{"(answered)"});
+    };
+    for (const char* name : {"cyclic", "bigint"}) {
+        EXPECT_TRUE(error_of(name).starts_with("the call plugin:test|echo cannot be sent: "))
+            << error_of(name);
+    }
+    EXPECT_EQ((*report)["fits"], true);
+    const std::string deep = "a call may nest arrays and objects " +
+                             std::to_string(host::deepest_request) + " levels deep at most";
+    EXPECT_EQ((*report)["deeper"], failed(deep));
+    EXPECT_EQ((*report)["deep"], failed(deep));
+    EXPECT_TRUE(error_of("tooLong").starts_with(
+        "a call may carry " + std::to_string(host::largest_request) +
+        " characters at most; this one carries "))
+        << error_of("tooLong");
+    EXPECT_EQ((*report)["longest"], true);
+    EXPECT_EQ((*report)["cut"], (Json{{"id", 77}, {"error", "the bridge got a malformed call"}}));
+    EXPECT_EQ((*report)["order"], Json::array({"long", "short"}));
+    EXPECT_EQ((*report)["many"], true);
+    EXPECT_EQ((*report)["after"], (Json{{"ok", {{"still", true}}}}));
 }
 
 TEST(Bridge, APageOfAnotherWindowIsRefusedWhatOnlyTheMainWindowIsGranted) {

@@ -113,9 +113,17 @@
         }
         return new Promise((resolve, reject) => {
             const id = nextId();
+            let request;
+            try {
+                request = JSON.stringify({id, name, args});
+            } catch (error) {
+                // Arguments that are no JSON (a BigInt, a cycle, a getter that
+                // throws) never leave the page.
+                reject(new Error(`the call ${String(name)} cannot be sent: ${error.message}`));
+                return;
+            }
             pending.set(id, {resolve, reject});
-            channel.dispatchEvent(
-                new CustomEvent(REQUEST, {detail: JSON.stringify({id, name, args})}));
+            channel.dispatchEvent(new CustomEvent(REQUEST, {detail: request}));
         });
     }
 

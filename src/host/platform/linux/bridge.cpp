@@ -9,6 +9,13 @@
 // event, which the relay passes on unread. Large arguments and answers (an
 // image's pixels) are thus copied as one string each way, not value by value.
 //
+// The main thread's share of a call stays small, so that no page can keep
+// the window from its events: the relay refuses a request past
+// `largest_request` and keeps only a few of its frame's calls in flight; a
+// long request is read on a worker; an answer is written on the thread that
+// gives it; and the memory a long call took is given back to the system.
+// Calls are still carried out in the order they came, each once it is read.
+//
 // The page of the call is the top frame's document: a call from a frame
 // other than the top frame (one of another origin: a frame of the same
 // origin goes through the top frame's relay) has no page and so no grant. A
@@ -18,7 +25,7 @@
 
 #include "platform/linux/bridge.h"
 
-#include <charconv>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -27,6 +34,7 @@
 #include <utility>
 
 #include "app.h"
+#include "detail/bridge_request.h"
 #include "detail/calling_page.h"
 #include "detail/commands.h"
 #include "detail/core.h"
@@ -35,12 +43,37 @@
 #include "detail/reply_state.h"
 #include "detail/window_state.h"
 #include "platform/linux/app_scheme.h"
+#include "platform/linux/memory.h"
 #include "platform/linux/native_window.h"
 #include "policy.h"
 
 namespace host {
 
 namespace {
+
+// A request this long or longer is read on a worker; so is memory given back
+// after a call whose request or answer was this long.
+constexpr std::size_t long_text = 64 * 1024;
+
+// How an answer is written for the relay.
+using WriteAnswer = std::move_only_function<std::string(const Answer&)>;
+
+// A call from the page on its way: its text, once read, and the engine's
+// reply, whose references it holds until it is carried out. Main thread only.
+struct PendingCall {
+    WebKitScriptMessageReply* reply = nullptr;
+    JSCContext* context = nullptr;
+    // Who called, as the view knew it when the call came.
+    std::uint64_t page = 0;
+    std::optional<PageAddress> address;
+    // The relay's fetch of the values waiting for the page's callbacks, or a
+    // request of the page's: none until read.
+    bool fetch = false;
+    std::optional<std::expected<Request, Unread>> request;
+    bool long_request = false;
+};
+
+using PendingRef = std::shared_ptr<PendingCall>;
 
 // What the view's signals share; main thread only. Each handler holds it, so
 // that it lives as long as the last of the view and its content manager.
@@ -49,6 +82,8 @@ struct ViewBridge {
     // The address of the document the view committed last; none before the
     // first commit and after the page's web process ended.
     std::optional<url::Url> committed;
+    // The calls not yet carried out, in the order they came.
+    std::deque<PendingRef> calls;
 };
 
 using BridgeRef = std::shared_ptr<ViewBridge>;
@@ -67,37 +102,6 @@ bool on_main_thread() {
     return g_main_context_is_owner(g_main_context_default()) != FALSE;
 }
 
-constexpr const char* malformed_call = "the bridge got a malformed call";
-
-// JSON text for the page. A child's output may hold bytes that are not
-// UTF-8: they are replaced.
-std::string json_text(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// The text of the answer event, whole: the relay hands it to the page unread.
-std::string answer_event(const nlohmann::json& id, const Answer& answer) {
-    std::string text = R"({"id":)" + json_text(id);
-    if (answer) {
-        text += R"(,"value":)";
-        text += json_text(*answer);
-    } else {
-        text += R"(,"error":)";
-        text += json_text(answer.error());
-    }
-    text += '}';
-    return text;
-}
-
-// The text of the deliver event: the values waiting for the page's callbacks,
-// as [[callback id, value], ...]; empty when none wait.
-std::string deliver_event(const Answer& values) {
-    return values && !values->empty() ? json_text(*values) : std::string{};
-}
-
-// How an answer is written for the relay.
-using WriteAnswer = std::move_only_function<std::string(const Answer&)>;
-
 void return_text(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
     JSCValue* value = jsc_value_new_string(context, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
@@ -111,52 +115,46 @@ void answer_page(WebKitScriptMessageReply* reply, JSCContext* context, const std
     g_object_unref(context);
 }
 
-std::shared_ptr<ReplyState> reply_state(std::string name, WriteAnswer write,
-                                        WebKitScriptMessageReply* reply, JSCContext* context) {
-    webkit_script_message_reply_ref(reply);
-    g_object_ref(context);
+std::shared_ptr<ReplyState> reply_state(const std::shared_ptr<AppCore>& core, std::string name,
+                                        WriteAnswer write, const PendingCall& call) {
     return std::make_shared<ReplyState>(
-        std::move(name), [write = std::move(write), reply, context](Answer answer) mutable {
+        std::move(name), [core, write = std::move(write), reply = call.reply,
+                          context = call.context, long_call = call.long_request](Answer answer) mutable {
             // Written on the thread that answers: a large answer takes no
             // longer than it must on the main thread.
             auto text = write(answer);
-            if (on_main_thread()) {
+            auto deliver = [core, reply, context, text = std::move(text), long_call] {
                 answer_page(reply, context, text);
+                // The call has let go of what it held by the time it answers.
+                if (long_call || text.size() >= long_text) {
+                    give_memory_back(core->runtime);
+                }
+            };
+            if (on_main_thread()) {
+                deliver();
             } else {
-                post_to_main([reply, context, text = std::move(text)] {
-                    answer_page(reply, context, text);
-                });
+                post_to_main(std::move(deliver));
             }
         });
 }
 
-// A message the host does not carry out: the reason, and the id of the call
-// to answer with it (null when there is none to read).
-struct Unread {
-    nlohmann::json id;
-    std::string reason;
-};
+// A string of the engine's, as UTF-8 bytes held as the engine gave them, so
+// that a long one is not copied again; any thread.
+using Text = std::shared_ptr<GBytes>;
 
-// A call, as the host carries it out.
-struct Message {
-    Frame frame = Frame::other;
-    std::string address;
-    std::string name;
-    nlohmann::json args;
-    WriteAnswer write;
-};
+std::string_view view(const Text& text) {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(text.get(), &size));
+    return size == 0 ? std::string_view{} : std::string_view{data, size};
+}
 
 // A string property of the relay's message; none when it is not a string.
-std::optional<std::string> string_property(JSCValue* message, const char* name) {
+std::optional<Text> string_property(JSCValue* message, const char* name) {
     JSCValue* property = jsc_value_object_get_property(message, name);
-    std::optional<std::string> text;
+    std::optional<Text> text;
     if (jsc_value_is_string(property)) {
         // As bytes: a string may hold NUL characters.
-        GBytes* bytes = jsc_value_to_string_as_bytes(property);
-        gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        text.emplace(size == 0 ? std::string{} : std::string{data, size});
-        g_bytes_unref(bytes);
+        text.emplace(jsc_value_to_string_as_bytes(property), g_bytes_unref);
     }
     g_object_unref(property);
     return text;
@@ -169,100 +167,118 @@ bool is_fetch(JSCValue* message) {
     return fetch;
 }
 
-// The id of a request that cannot be read whole (one with half of a
-// surrogate pair in a string, say), so that its page still hears why: the
-// bridge object writes the id first, as an integer.
-nlohmann::json leading_id(std::string_view text) {
-    constexpr std::string_view start = R"({"id":)";
-    if (!text.starts_with(start)) {
-        return nullptr;
-    }
-    text.remove_prefix(start.size());
-    std::uint64_t id = 0;
-    auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (failure != std::errc{} || end == text.data() + text.size() || *end != ',') {
-        return nullptr;
-    }
-    return id;
-}
-
-// The request the page's bridge object wrote: {id, name, args}. It is read
-// once, here, and answered by its id.
-std::expected<Message, Unread> read_request(std::string_view text, Frame frame,
-                                            std::string address) {
-    auto request = nlohmann::json::parse(text, nullptr, false);
-    if (request.is_discarded()) {
-        return std::unexpected(Unread{leading_id(text), malformed_call});
-    }
-    if (!request.is_object()) {
-        return std::unexpected(Unread{nullptr, malformed_call});
-    }
-    nlohmann::json id = nullptr;
-    if (auto found = request.find("id"); found != request.end()) {
-        id = std::move(*found);
-    }
-    auto name = request.find("name");
-    if (name == request.end() || !name->is_string()) {
-        return std::unexpected(Unread{std::move(id), "a call's name must be a string"});
-    }
-    auto args = nlohmann::json::object();
-    if (auto found = request.find("args"); found != request.end() && !found->is_null()) {
-        args = std::move(*found);
-    }
-    return Message{frame, std::move(address), name->get<std::string>(), std::move(args),
-                   [id = std::move(id)](const Answer& answer) { return answer_event(id, answer); }};
-}
-
 // What the relay sends: {frame, address, request} for a page's call, and
 // {frame, address, fetch: true} when it fetches the values waiting for the
 // page's callbacks. The frame and the address come from the relay alone.
-std::expected<Message, Unread> read_message(JSCValue* value) {
-    const Unread malformed{nullptr, malformed_call};
+struct RelayMessage {
+    Frame frame = Frame::other;
+    std::string address;
+    std::optional<Text> request;  // none: a fetch
+};
+
+std::optional<RelayMessage> read_message(JSCValue* value) {
     if (!jsc_value_is_object(value)) {
-        return std::unexpected(malformed);
+        return std::nullopt;
     }
     auto frame = string_property(value, "frame");
     auto address = string_property(value, "address");
     if (!frame || !address) {
-        return std::unexpected(malformed);
+        return std::nullopt;
     }
-    auto where = *frame == "top" ? Frame::top : Frame::other;
-    if (auto request = string_property(value, "request")) {
-        return read_request(*request, where, std::move(*address));
+    RelayMessage message{view(*frame) == "top" ? Frame::top : Frame::other,
+                         std::string{view(*address)}, string_property(value, "request")};
+    if (!message.request && !is_fetch(value)) {
+        return std::nullopt;
     }
-    if (is_fetch(value)) {
-        return Message{where, std::move(*address), std::string{channel_fetch_name},
-                       nlohmann::json::object(), deliver_event};
+    return message;
+}
+
+// Carries out the call, or answers why it is not. Main thread only.
+void carry_out(const ViewBridge& bridge, PendingCall& call) {
+    auto& request = *call.request;
+    if (!request) {
+        answer_page(call.reply, call.context,
+                    answer_event(request.error().id, std::unexpected(request.error().reason)));
+        return;
     }
-    return std::unexpected(malformed);
+    WriteAnswer write = deliver_event;
+    if (!call.fetch) {
+        write = [id = std::move(request->id)](const Answer& answer) {
+            return answer_event(id, answer);
+        };
+    }
+    auto window = bridge.window.lock();
+    if (!window) {
+        answer_page(call.reply, call.context, write(std::unexpected("the window has closed")));
+        return;
+    }
+    std::optional<CallingPage> page;
+    if (call.address) {
+        page.emplace(call.address->kind, call.address->address);
+    }
+    auto state = reply_state(window->app, request->name, std::move(write), call);
+    dispatch(window->app, window,
+             Call{request->name, std::move(request->args),
+                  Caller{window->label, window->label, call.page}, page ? &*page : nullptr},
+             state);
+}
+
+// Carries out the calls at the head of the line that have been read.
+void carry_out_read(ViewBridge& bridge) {
+    while (!bridge.calls.empty() && bridge.calls.front()->request) {
+        auto call = std::move(bridge.calls.front());
+        bridge.calls.pop_front();
+        carry_out(bridge, *call);
+    }
+}
+
+// Reads a long request on a worker, then carries it out on the main thread
+// in its turn.
+void read_on_worker(const BridgeRef& bridge, AppCore& core, PendingRef call, Text text) {
+    core.runtime.spawn([bridge, call = std::move(call), text = std::move(text)]() mutable {
+        auto request = read_request(view(text));
+        text.reset();
+        post_to_main([bridge = std::move(bridge), call = std::move(call),
+                      request = std::move(request)]() mutable {
+            call->request.emplace(std::move(request));
+            carry_out_read(*bridge);
+        });
+    });
 }
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                  gpointer data) {
-    auto& bridge = bridge_of(data);
+    const auto& bridge = *static_cast<BridgeRef*>(data);
     JSCContext* context = jsc_value_get_context(value);
     auto message = read_message(value);
+    auto window = bridge->window.lock();
     if (!message) {
-        return_text(reply, context,
-                    answer_event(message.error().id, std::unexpected(message.error().reason)));
+        return_text(reply, context, answer_event(nullptr, std::unexpected(malformed_call)));
         return TRUE;
     }
-    auto window = bridge.window.lock();
-    if (!window) {
-        return_text(reply, context, message->write(std::unexpected("the window has closed")));
-        return TRUE;
+    auto call = std::make_shared<PendingCall>();
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    call->reply = reply;
+    call->context = context;
+    call->page = window ? window->channel.page() : 0;
+    call->address = calling_page(message->frame, message->address, bridge->committed, is_app_page);
+    if (!message->request) {
+        call->fetch = true;
+        call->request.emplace(
+            Request{nullptr, std::string{channel_fetch_name}, nlohmann::json::object()});
+    } else {
+        call->long_request = view(*message->request).size() >= long_text;
     }
-    Caller caller{window->label, window->label, window->channel.page()};
-    auto address = calling_page(message->frame, message->address, bridge.committed, is_app_page);
-    std::optional<CallingPage> page;
-    if (address) {
-        page.emplace(address->kind, address->address);
+    bridge->calls.push_back(call);
+    if (call->long_request && window) {
+        read_on_worker(bridge, *window->app, std::move(call), std::move(*message->request));
+    } else {
+        if (message->request) {
+            call->request.emplace(read_request(view(*message->request)));
+        }
+        carry_out_read(*bridge);
     }
-    auto state = reply_state(message->name, std::move(message->write), reply, context);
-    dispatch(
-        window->app, window,
-        Call{message->name, std::move(message->args), std::move(caller), page ? &*page : nullptr},
-        state);
     return TRUE;
 }
 
@@ -317,6 +333,14 @@ void add_script(WebKitUserContentManager* content, std::string_view source,
     webkit_user_script_unref(script);
 }
 
+// The relay, with the bound of a request's length written in.
+std::string relay_with_bound() {
+    std::string text{relay_script()};
+    constexpr std::string_view mark = "LARGEST_REQUEST";
+    text.replace(text.find(mark), mark.size(), std::to_string(largest_request));
+    return text;
+}
+
 // Asks the page, from the main thread, to fetch what waits for its callbacks.
 void wake(const std::weak_ptr<WindowState>& weak) {
     post_to_main([weak] {
@@ -333,7 +357,7 @@ void wake(const std::weak_ptr<WindowState>& weak) {
 void attach_bridge(WebKitWebView* view, const std::shared_ptr<WindowState>& window) {
     const AppCore& core = *window->app;
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    add_script(content, relay_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, bridge_world);
+    add_script(content, relay_with_bound(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, bridge_world);
     if (core.context.settings.global_bridge) {
         for (auto script : core.context.bridge_scripts) {
             add_script(content, script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
