@@ -37,7 +37,8 @@ TEST(BridgeRequest, ReadsTheIdTheNameAndTheArguments) {
 // The request itself is one level, "args" a second when it is an object.
 TEST(BridgeRequest, NestingIsBoundedAndAnsweredByTheCallsId) {
     EXPECT_TRUE(host::read_request(request_nesting(host::deepest_request - 1)));
-    for (std::size_t levels : {host::deepest_request, std::size_t{40'000}, std::size_t{1'000'000}}) {
+    for (std::size_t levels :
+         {host::deepest_request, std::size_t{40'000}, std::size_t{1'000'000}}) {
         auto refused = host::read_request(request_nesting(levels));
         ASSERT_FALSE(refused) << levels;
         EXPECT_EQ(refused.error().id, 7) << levels;
@@ -75,8 +76,7 @@ TEST(BridgeRequest, WhatIsNoCallIsRefusedByItsIdWhenItHasOne) {
 
 TEST(BridgeRequest, AnswerTextsAreWholeEventsWithBytesThatAreNotUtf8Replaced) {
     EXPECT_EQ(host::answer_event(3, Json{{"a", "\xff"}}), R"({"id":3,"value":{"a":"�"}})");
-    EXPECT_EQ(host::answer_event(nullptr, std::unexpected("non")),
-              R"({"id":null,"error":"non"})");
+    EXPECT_EQ(host::answer_event(nullptr, std::unexpected("non")), R"({"id":null,"error":"non"})");
     EXPECT_EQ(host::deliver_event(Json::array({Json::array({4, true})})), "[[4,true]]");
     EXPECT_EQ(host::deliver_event(Json::array()), "");
 }

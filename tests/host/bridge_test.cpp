@@ -68,11 +68,12 @@ std::string page(const std::string& script) {
 
 // The test's family, "test". Its operations answer at once, later from
 // another thread, never, by throwing, and by calling the page back (once,
-// or with one value for each callback named).
+// or with one value for each callback named); "count" counts its calls.
 struct Kept {
     std::mutex mutex;
     std::optional<host::PageCallback> callback;
     std::vector<std::uint64_t> gone;
+    int counted = 0;
 };
 
 host::CommandFamily test_family(const std::shared_ptr<Kept>& kept) {
@@ -119,6 +120,10 @@ host::CommandFamily test_family(const std::shared_ptr<Kept>& kept) {
                  }
                  return nullptr;
              }))
+        .add("count", host::immediate([kept](const host::Invocation&) -> Json {
+                 std::lock_guard lock{kept->mutex};
+                 return ++kept->counted;
+             }))
         .add("report", host::immediate([](const host::Invocation& call) -> Json {
                  say("report " + call.args.dump());
                  quit_later();
@@ -145,9 +150,9 @@ class TestPlugin : public host::Plugin {
 // Every operation of "test" (but "refused") and "absent|x" are granted to
 // the local pages of the window "principale"; "report" to every window.
 host::Policy test_policy() {
-    std::vector<std::string> operations = {"echo",      "later",   "never",  "throws",
-                                           "subscribe", "keep",    "after",  "send",
-                                           "report",    "missing", "refused"};
+    std::vector<std::string> operations = {"echo",      "later",  "never",   "throws",
+                                           "subscribe", "keep",   "after",   "send",
+                                           "count",     "report", "missing", "refused"};
     host::FamilyPermissions test{"test", {}, {}};
     for (const auto& operation : operations) {
         test.permissions.push_back({"allow-" + operation, {operation}, {}});
@@ -308,6 +313,13 @@ TEST(Bridge, EveryRequestGetsAnAnswerAndTheHostIsUnaffected) {
   results.tooLong = await attempt("plugin:test|echo", {text: "x".repeat(LARGEST)});
   const longest = "y".repeat(LARGEST - 1000);
   results.longest = (await attempt("plugin:test|echo", {text: longest})).ok.text === longest;
+  // Texts longer than a piece cross in pieces, never cut inside a character
+  // (four bytes of UTF-8, two halves of a pair), wherever the edges fall.
+  results.pieces = [];
+  for (const lead of ["", "a", "ab", "abc"]) {
+    const text = lead + "\u{1F600}\u00e9".repeat(400000);
+    results.pieces.push((await attempt("plugin:test|echo", {text})).ok?.text === text);
+  }
   // A request written by hand and cut short is answered by its id.
   results.cut = await new Promise((resolve) => {
     document.addEventListener("__hote__:answer", (event) => resolve(JSON.parse(event.detail)),
@@ -315,12 +327,12 @@ TEST(Bridge, EveryRequestGetsAnAnswerAndTheHostIsUnaffected) {
     document.dispatchEvent(new CustomEvent("__hote__:request",
                                            {detail: '{"id":77,"name":"plugin:test|ec'}));
   });
-  const order = [];
-  await Promise.all([
-    invoke("plugin:test|echo", {text: "z".repeat(1 << 20)}).then(() => order.push("long")),
-    invoke("plugin:test|echo", {}).then(() => order.push("short")),
+  // Counted in the order they are carried out: the long one is read on a
+  // worker and sent in parts, the short one read at once.
+  results.order = await Promise.all([
+    invoke("plugin:test|count", {text: "z".repeat(3 << 20)}),
+    invoke("plugin:test|count", {}),
   ]);
-  results.order = order;
   const many = await Promise.all(
       Array.from({length: 3000}, (_, i) => invoke("plugin:test|echo", {i})));
   results.many = many.every((answer, i) => answer.i === i);
@@ -341,13 +353,14 @@ TEST(Bridge, EveryRequestGetsAnAnswerAndTheHostIsUnaffected) {
                              std::to_string(host::deepest_request) + " levels deep at most";
     EXPECT_EQ((*report)["deeper"], failed(deep));
     EXPECT_EQ((*report)["deep"], failed(deep));
-    EXPECT_TRUE(error_of("tooLong").starts_with(
-        "a call may carry " + std::to_string(host::largest_request) +
-        " characters at most; this one carries "))
+    EXPECT_TRUE(error_of("tooLong").starts_with("a call may carry " +
+                                                std::to_string(host::largest_request) +
+                                                " characters at most; this one carries "))
         << error_of("tooLong");
     EXPECT_EQ((*report)["longest"], true);
+    EXPECT_EQ((*report)["pieces"], Json::array({true, true, true, true}));
     EXPECT_EQ((*report)["cut"], (Json{{"id", 77}, {"error", "the bridge got a malformed call"}}));
-    EXPECT_EQ((*report)["order"], Json::array({"long", "short"}));
+    EXPECT_EQ((*report)["order"], Json::array({1, 2}));
     EXPECT_EQ((*report)["many"], true);
     EXPECT_EQ((*report)["after"], (Json{{"ok", {{"still", true}}}}));
 }

@@ -8,8 +8,8 @@
 // reliably: whether its frame is the top frame, and the frame's address. The
 // host reads and checks the request, and answers with the whole text of the
 // answer event. The relay reads neither: a call's arguments and answer may be
-// large (an image's pixels), and each reading would copy them again. Events,
-// in order, each with a JSON string:
+// large (an image's pixels), and each reading would copy them again; a long
+// answer it takes in pieces. Events, in order, each with a JSON string:
 //   "__hote__:request"  page -> relay  {id, name, args}
 //   "__hote__:answer"   relay -> page  {id, value} or {id, error}
 //   "__hote__:deliver"  relay -> page  [[callback id, value], ...]
@@ -39,6 +39,48 @@
         }
     }
 
+    // A text longer than a piece crosses in pieces, each with a message of
+    // its own: the host's main thread then converts no more than a piece
+    // between two of the window's events. A request goes in parts under a
+    // key of its own, its last part with the request itself; a long answer
+    // comes as {long: key, pieces: count}, and is taken a piece at a time.
+    const piece = 1024 * 1024;
+    const random = new Uint32Array(2);
+
+    // Posts the request, in parts if it is long; gives {answer}, the promise
+    // of the host's answer, once the last part has gone.
+    async function post(request) {
+        const message = {frame, address: location.href};
+        if (request.length > piece) {
+            crypto.getRandomValues(random);
+            message.parts = (random[0] & 0x1fffff) * 2 ** 32 + random[1] + 1;
+            let at = 0;
+            while (request.length - at > piece) {
+                // Never between the two halves of a surrogate pair.
+                let end = at + piece;
+                const unit = request.charCodeAt(end - 1);
+                if (unit >= 0xd800 && unit <= 0xdbff) {
+                    end--;
+                }
+                await handler.postMessage({...message, part: request.slice(at, end)});
+                at = end;
+            }
+            request = request.slice(at);
+        }
+        return {answer: handler.postMessage({...message, request})};
+    }
+
+    async function whole(text) {
+        if (typeof text === "string") {
+            return text;
+        }
+        const pieces = [];
+        for (let i = 0; i < text.pieces; i++) {
+            pieces.push(await handler.postMessage({frame, address: location.href, take: text.long}));
+        }
+        return pieces.join("");
+    }
+
     // Answers the request with an error by its id, which the bridge object
     // writes first; a request without one has no promise waiting for it.
     function refuse(request, reason) {
@@ -48,9 +90,16 @@
         }
     }
 
-    function send(request) {
+    // Each request is posted once the one before has gone whole, so that the
+    // host gets them in the order the page made them.
+    let posted = Promise.resolve();
+
+    function forward(request) {
         inFlight++;
-        handler.postMessage({frame, address: location.href, request})
+        const turn = posted.then(() => post(request));
+        posted = turn.then(() => {}, () => {});
+        turn.then(({answer}) => answer)
+            .then(whole)
             .then((answer) => tell("__hote__:answer", answer), () => {})
             .then(() => {
                 inFlight--;
@@ -61,7 +110,7 @@
                         waiting = waiting.slice(next);
                         next = 0;
                     }
-                    send(following);
+                    forward(following);
                 }
             });
     }
@@ -75,7 +124,7 @@
             refuse(request, `a call may carry ${largestRequest} characters at most; ` +
                             `this one carries ${request.length}`);
         } else if (inFlight < mostInFlight) {
-            send(request);
+            forward(request);
         } else {
             waiting.push(request);
         }
@@ -85,6 +134,7 @@
     // answers with an empty string when none wait any more.
     globalThis.__hote_wake__ = () => {
         handler.postMessage({frame, address: location.href, fetch: true})
+            .then(whole)
             .then((values) => tell("__hote__:deliver", values), () => {});
     };
 })();

@@ -11,7 +11,8 @@
 //
 // The main thread's share of a call stays small, so that no page can keep
 // the window from its events: the relay refuses a request past
-// `largest_request` and keeps only a few of its frame's calls in flight; a
+// `largest_request` and keeps only a few of its frame's calls with the host;
+// a text longer than a piece crosses in pieces, each converted on its own; a
 // long request is read on a worker; an answer is written on the thread that
 // gives it; and the memory a long call took is given back to the system.
 // Calls are still carried out in the order they came, each once it is read.
@@ -41,19 +42,24 @@
 #include "detail/main_thread.h"
 #include "detail/relay_script.h"
 #include "detail/reply_state.h"
+#include "detail/text_pieces.h"
 #include "detail/window_state.h"
 #include "platform/linux/app_scheme.h"
 #include "platform/linux/memory.h"
 #include "platform/linux/native_window.h"
+#include "platform/linux/relay_message.h"
 #include "policy.h"
 
 namespace host {
 
 namespace {
 
-// A request this long or longer is read on a worker; so is memory given back
-// after a call whose request or answer was this long.
-constexpr std::size_t long_text = 64 * 1024;
+// A request this long or longer is read on a worker, and the memory it took
+// is given back once it is answered.
+constexpr std::size_t long_request = 64 * 1024;
+
+// The most bytes of UTF-8 a request of `largest_request` characters holds.
+constexpr std::size_t largest_request_bytes = 3 * largest_request;
 
 // How an answer is written for the relay.
 using WriteAnswer = std::move_only_function<std::string(const Answer&)>;
@@ -84,6 +90,9 @@ struct ViewBridge {
     std::optional<url::Url> committed;
     // The calls not yet carried out, in the order they came.
     std::deque<PendingRef> calls;
+    // Long texts on their way, a piece at a time.
+    RequestParts parts;
+    AnswerPieces pieces;
 };
 
 using BridgeRef = std::shared_ptr<ViewBridge>;
@@ -102,32 +111,55 @@ bool on_main_thread() {
     return g_main_context_is_owner(g_main_context_default()) != FALSE;
 }
 
-void return_text(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
-    JSCValue* value = jsc_value_new_string(context, text.c_str());
+void return_value(WebKitScriptMessageReply* reply, JSCValue* value) {
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
 }
 
-// Main thread only. Takes over the references to the reply and the context.
-void answer_page(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
-    return_text(reply, context, text);
+void return_text(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
+    return_value(reply, jsc_value_new_string(context, text.c_str()));
+}
+
+void release(WebKitScriptMessageReply* reply, JSCContext* context) {
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
 }
 
-std::shared_ptr<ReplyState> reply_state(const std::shared_ptr<AppCore>& core, std::string name,
+// Main thread only. Takes over the references to the reply and the context.
+// A long answer waits for the relay to take it in pieces: the reply tells it
+// how, as {long: key, pieces: count}.
+void answer_page(ViewBridge& bridge, WebKitScriptMessageReply* reply, JSCContext* context,
+                 std::string text) {
+    if (text.size() > piece_bytes) {
+        auto stored = bridge.pieces.store(std::move(text));
+        auto how = nlohmann::json{{"long", stored.key}, {"pieces", stored.pieces}}.dump();
+        return_value(reply, jsc_value_new_from_json(context, how.c_str()));
+    } else {
+        return_text(reply, context, text);
+    }
+    release(reply, context);
+}
+
+std::shared_ptr<ReplyState> reply_state(const BridgeRef& view_bridge,
+                                        const std::shared_ptr<AppCore>& core, std::string name,
                                         WriteAnswer write, const PendingCall& call) {
     return std::make_shared<ReplyState>(
-        std::move(name), [core, write = std::move(write), reply = call.reply,
-                          context = call.context, long_call = call.long_request](Answer answer) mutable {
+        std::move(name), [weak = std::weak_ptr<ViewBridge>{view_bridge}, core,
+                          write = std::move(write), reply = call.reply, context = call.context,
+                          long_call = call.long_request](Answer answer) mutable {
             // Written on the thread that answers: a large answer takes no
             // longer than it must on the main thread.
             auto text = write(answer);
-            auto deliver = [core, reply, context, text = std::move(text), long_call] {
-                answer_page(reply, context, text);
+            auto deliver = [weak, core, reply, context, text = std::move(text),
+                            long_call]() mutable {
                 // The call has let go of what it held by the time it answers.
-                if (long_call || text.size() >= long_text) {
+                if (long_call) {
                     give_memory_back(core->runtime);
+                }
+                if (auto bridge = weak.lock()) {
+                    answer_page(*bridge, reply, context, std::move(text));
+                } else {
+                    release(reply, context);  // the view has gone, and the page with it
                 }
             };
             if (on_main_thread()) {
@@ -138,66 +170,11 @@ std::shared_ptr<ReplyState> reply_state(const std::shared_ptr<AppCore>& core, st
         });
 }
 
-// A string of the engine's, as UTF-8 bytes held as the engine gave them, so
-// that a long one is not copied again; any thread.
-using Text = std::shared_ptr<GBytes>;
-
-std::string_view view(const Text& text) {
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(text.get(), &size));
-    return size == 0 ? std::string_view{} : std::string_view{data, size};
-}
-
-// A string property of the relay's message; none when it is not a string.
-std::optional<Text> string_property(JSCValue* message, const char* name) {
-    JSCValue* property = jsc_value_object_get_property(message, name);
-    std::optional<Text> text;
-    if (jsc_value_is_string(property)) {
-        // As bytes: a string may hold NUL characters.
-        text.emplace(jsc_value_to_string_as_bytes(property), g_bytes_unref);
-    }
-    g_object_unref(property);
-    return text;
-}
-
-bool is_fetch(JSCValue* message) {
-    JSCValue* property = jsc_value_object_get_property(message, "fetch");
-    bool fetch = jsc_value_is_boolean(property) && jsc_value_to_boolean(property);
-    g_object_unref(property);
-    return fetch;
-}
-
-// What the relay sends: {frame, address, request} for a page's call, and
-// {frame, address, fetch: true} when it fetches the values waiting for the
-// page's callbacks. The frame and the address come from the relay alone.
-struct RelayMessage {
-    Frame frame = Frame::other;
-    std::string address;
-    std::optional<Text> request;  // none: a fetch
-};
-
-std::optional<RelayMessage> read_message(JSCValue* value) {
-    if (!jsc_value_is_object(value)) {
-        return std::nullopt;
-    }
-    auto frame = string_property(value, "frame");
-    auto address = string_property(value, "address");
-    if (!frame || !address) {
-        return std::nullopt;
-    }
-    RelayMessage message{view(*frame) == "top" ? Frame::top : Frame::other,
-                         std::string{view(*address)}, string_property(value, "request")};
-    if (!message.request && !is_fetch(value)) {
-        return std::nullopt;
-    }
-    return message;
-}
-
 // Carries out the call, or answers why it is not. Main thread only.
-void carry_out(const ViewBridge& bridge, PendingCall& call) {
+void carry_out(const BridgeRef& bridge, PendingCall& call) {
     auto& request = *call.request;
     if (!request) {
-        answer_page(call.reply, call.context,
+        answer_page(*bridge, call.reply, call.context,
                     answer_event(request.error().id, std::unexpected(request.error().reason)));
         return;
     }
@@ -207,16 +184,17 @@ void carry_out(const ViewBridge& bridge, PendingCall& call) {
             return answer_event(id, answer);
         };
     }
-    auto window = bridge.window.lock();
+    auto window = bridge->window.lock();
     if (!window) {
-        answer_page(call.reply, call.context, write(std::unexpected("the window has closed")));
+        answer_page(*bridge, call.reply, call.context,
+                    write(std::unexpected("the window has closed")));
         return;
     }
     std::optional<CallingPage> page;
     if (call.address) {
         page.emplace(call.address->kind, call.address->address);
     }
-    auto state = reply_state(window->app, request->name, std::move(write), call);
+    auto state = reply_state(bridge, window->app, request->name, std::move(write), call);
     dispatch(window->app, window,
              Call{request->name, std::move(request->args),
                   Caller{window->label, window->label, call.page}, page ? &*page : nullptr},
@@ -224,60 +202,86 @@ void carry_out(const ViewBridge& bridge, PendingCall& call) {
 }
 
 // Carries out the calls at the head of the line that have been read.
-void carry_out_read(ViewBridge& bridge) {
-    while (!bridge.calls.empty() && bridge.calls.front()->request) {
-        auto call = std::move(bridge.calls.front());
-        bridge.calls.pop_front();
+void carry_out_read(const BridgeRef& bridge) {
+    while (!bridge->calls.empty() && bridge->calls.front()->request) {
+        auto call = std::move(bridge->calls.front());
+        bridge->calls.pop_front();
         carry_out(bridge, *call);
     }
 }
 
 // Reads a long request on a worker, then carries it out on the main thread
 // in its turn.
-void read_on_worker(const BridgeRef& bridge, AppCore& core, PendingRef call, Text text) {
+void read_on_worker(const BridgeRef& bridge, AppCore& core, PendingRef call, std::string text) {
     core.runtime.spawn([bridge, call = std::move(call), text = std::move(text)]() mutable {
-        auto request = read_request(view(text));
-        text.reset();
+        auto request = read_request(text);
+        text = std::string{};
         post_to_main([bridge = std::move(bridge), call = std::move(call),
                       request = std::move(request)]() mutable {
             call->request.emplace(std::move(request));
-            carry_out_read(*bridge);
+            carry_out_read(bridge);
         });
     });
 }
 
-gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                 gpointer data) {
-    const auto& bridge = *static_cast<BridgeRef*>(data);
-    JSCContext* context = jsc_value_get_context(value);
-    auto message = read_message(value);
+// A page's call, or the relay's fetch: in line behind the calls before it.
+void take_call(const BridgeRef& bridge, RelayMessage message, WebKitScriptMessageReply* reply,
+               JSCContext* context) {
     auto window = bridge->window.lock();
-    if (!message) {
-        return_text(reply, context, answer_event(nullptr, std::unexpected(malformed_call)));
-        return TRUE;
-    }
     auto call = std::make_shared<PendingCall>();
     webkit_script_message_reply_ref(reply);
     g_object_ref(context);
     call->reply = reply;
     call->context = context;
     call->page = window ? window->channel.page() : 0;
-    call->address = calling_page(message->frame, message->address, bridge->committed, is_app_page);
-    if (!message->request) {
+    call->address = calling_page(message.frame, message.address, bridge->committed, is_app_page);
+    if (message.kind == RelayMessage::Kind::fetch) {
         call->fetch = true;
         call->request.emplace(
             Request{nullptr, std::string{channel_fetch_name}, nlohmann::json::object()});
-    } else {
-        call->long_request = view(*message->request).size() >= long_text;
+    } else if (message.key) {
+        message.text = bridge->parts.finish(*message.key, std::move(message.text));
     }
+    call->long_request = message.text.size() >= long_request;
     bridge->calls.push_back(call);
     if (call->long_request && window) {
-        read_on_worker(bridge, *window->app, std::move(call), std::move(*message->request));
-    } else {
-        if (message->request) {
-            call->request.emplace(read_request(view(*message->request)));
+        read_on_worker(bridge, *window->app, std::move(call), std::move(message.text));
+        return;
+    }
+    if (!call->fetch) {
+        call->request.emplace(read_request(message.text));
+    }
+    carry_out_read(bridge);
+}
+
+gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                 gpointer data) {
+    const auto& bridge = *static_cast<BridgeRef*>(data);
+    JSCContext* context = jsc_value_get_context(value);
+    auto message = read_relay_message(value);
+    if (!message) {
+        return_text(reply, context, answer_event(nullptr, std::unexpected(malformed_call)));
+        return TRUE;
+    }
+    switch (message->kind) {
+        case RelayMessage::Kind::part:
+            // The relay keeps its requests within the bound; this keeps one
+            // that did not from growing without end.
+            (void)bridge->parts.add(*message->key, message->text, largest_request_bytes);
+            return_text(reply, context, "");
+            return TRUE;
+        case RelayMessage::Kind::take: {
+            auto piece = bridge->pieces.take(*message->key);
+            return_text(reply, context, piece.text);
+            if (auto window = bridge->window.lock(); window && piece.last) {
+                give_memory_back(window->app->runtime);
+            }
+            return TRUE;
         }
-        carry_out_read(*bridge);
+        case RelayMessage::Kind::request:
+        case RelayMessage::Kind::fetch:
+            take_call(bridge, std::move(*message), reply, context);
+            return TRUE;
     }
     return TRUE;
 }
@@ -300,12 +304,16 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     const char* uri = webkit_web_view_get_uri(view);
     auto parsed = url::parse(uri != nullptr ? uri : "");
     bridge.committed = parsed ? std::optional<url::Url>{std::move(*parsed)} : std::nullopt;
+    bridge.parts.clear();
+    bridge.pieces.clear();
     auto change = window->channel.begin_page();
     page_gone(*window, change.gone);
 }
 
 void end_page(ViewBridge& bridge) {
     bridge.committed.reset();
+    bridge.parts.clear();
+    bridge.pieces.clear();
     if (auto window = bridge.window.lock()) {
         page_gone(*window, window->channel.end_page());
     }
