@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "detail/window_state.h"
 #include "diagnostics.h"
 #include "platform/linux/native_window.h"
+#include "stderr_queue.h"
 
 namespace host {
 
@@ -54,6 +56,8 @@ gboolean on_ready(gpointer data) {
             gtk_widget_destroy(window->native->window);
         }
     }
+    // What the program wrote last still goes out, unless the stream is stuck.
+    flush_stderr(std::chrono::seconds{1});
     std::fflush(nullptr);
     _exit(0);
 }
