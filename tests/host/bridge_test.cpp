@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -74,7 +81,43 @@ struct Kept {
     std::optional<host::PageCallback> callback;
     std::vector<std::uint64_t> gone;
     int counted = 0;
+    int loads = 0;
+    Json crashes = Json::array();
 };
+
+// Kills the engine's web processes among this process's descendants.
+void end_web_processes() {
+    std::map<pid_t, std::vector<pid_t>> children;
+    for (const auto& entry : std::filesystem::directory_iterator{"/proc"}) {
+        auto pid_text = entry.path().filename().string();
+        if (!std::ranges::all_of(pid_text, [](char c) { return c >= '0' && c <= '9'; })) {
+            continue;
+        }
+        std::ifstream stat{entry.path() / "stat"};
+        std::string text{std::istreambuf_iterator<char>{stat}, {}};
+        auto after_name = text.rfind(')');
+        if (after_name == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields{text.substr(after_name + 2)};
+        char state = 0;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        children[parent].push_back(static_cast<pid_t>(std::stoi(pid_text)));
+    }
+    std::vector<pid_t> todo = children[getpid()];
+    while (!todo.empty()) {
+        auto pid = todo.back();
+        todo.pop_back();
+        std::ifstream comm{"/proc/" + std::to_string(pid) + "/comm"};
+        std::string name;
+        std::getline(comm, name);
+        if (name.starts_with("WebKitWebProces")) {
+            kill(pid, SIGKILL);
+        }
+        todo.insert(todo.end(), children[pid].begin(), children[pid].end());
+    }
+}
 
 host::CommandFamily test_family(const std::shared_ptr<Kept>& kept) {
     host::CommandFamily family{"test"};
@@ -112,12 +155,21 @@ host::CommandFamily test_family(const std::shared_ptr<Kept>& kept) {
                  return Json{{"kept page", kept->callback->page()},
                              {"this page", call.caller.page},
                              {"sent", kept->callback->send(1)},
-                             {"gone", kept->gone}};
+                             {"gone", kept->gone},
+                             {"crashes", kept->crashes}};
              }))
         .add("send", host::immediate([](const host::Invocation& call) -> Json {
                  for (const auto& id : call.args["callbacks"]) {
                      call.callback(id.get<std::uint64_t>()).send(true);
                  }
+                 return nullptr;
+             }))
+        .add("load", host::immediate([kept](const host::Invocation&) -> Json {
+                 std::lock_guard lock{kept->mutex};
+                 return ++kept->loads;
+             }))
+        .add("end_process", host::immediate([](const host::Invocation&) -> Json {
+                 end_web_processes();
                  return nullptr;
              }))
         .add("count", host::immediate([kept](const host::Invocation&) -> Json {
@@ -150,9 +202,9 @@ class TestPlugin : public host::Plugin {
 // Every operation of "test" (but "refused") and "absent|x" are granted to
 // the local pages of the window "principale"; "report" to every window.
 host::Policy test_policy() {
-    std::vector<std::string> operations = {"echo",      "later",  "never",   "throws",
-                                           "subscribe", "keep",   "after",   "send",
-                                           "count",     "report", "missing", "refused"};
+    std::vector<std::string> operations = {
+        "echo", "later", "never", "throws",      "subscribe", "keep",    "after",
+        "send", "load",  "count", "end_process", "report",    "missing", "refused"};
     host::FamilyPermissions test{"test", {}, {}};
     for (const auto& operation : operations) {
         test.permissions.push_back({"allow-" + operation, {operation}, {}});
@@ -186,6 +238,7 @@ host::Policy test_policy() {
 std::optional<Json> run_pages(std::vector<Page> pages, std::string label,
                               std::string* stderr_text = nullptr) {
     auto run = run_in_child([&] {
+        auto kept = std::make_shared<Kept>();
         MadeAssets assets{pages};
         host::AppContext context;
         context.settings.product_name = "Essai";
@@ -197,9 +250,16 @@ std::optional<Json> run_pages(std::vector<Page> pages, std::string label,
         context.policy = test_policy();
         auto app =
             host::Builder{}
-                .plugin(std::make_unique<TestPlugin>(std::make_shared<Kept>()))
+                .plugin(std::make_unique<TestPlugin>(kept))
                 .setup([&](host::Application& application) -> std::expected<void, host::Error> {
-                    auto window = host::WindowBuilder{application, label, "index.html"}.build();
+                    auto window =
+                        host::WindowBuilder{application, label, "index.html"}
+                            .on_crash([kept](const host::Webview&, const host::PageCrash& crash) {
+                                std::lock_guard lock{kept->mutex};
+                                kept->crashes.push_back(
+                                    {crash.reason, crash.after == host::AfterCrash::reloaded});
+                            })
+                            .build();
                     if (!window) {
                         return std::unexpected(window.error());
                     }
@@ -395,6 +455,26 @@ TEST(Bridge, WhatIsSentToAPageThatHasGoneIsDroppedAndItsFamiliesAreTold) {
     EXPECT_NE((*report)["this page"].get<std::uint64_t>(), kept);
     EXPECT_EQ((*report)["sent"], false);
     EXPECT_EQ((*report)["gone"], Json::array({kept}));
+}
+
+TEST(Bridge, APageWhoseProcessEndsIsLoadedAgainAndItsFamiliesAreTold) {
+    auto report = run_pages({{"/index.html", page(R"(
+(async () => {
+  const invoke = window.__hote__.core.invoke;
+  if (await invoke("plugin:test|load") === 1) {
+    await invoke("plugin:test|keep");
+    invoke("plugin:test|end_process");
+  } else {
+    invoke("plugin:test|report", await invoke("plugin:test|after"));
+  }
+})();)")}},
+                            "principale");
+    ASSERT_TRUE(report);
+    auto kept = (*report)["kept page"].get<std::uint64_t>();
+    EXPECT_NE((*report)["this page"].get<std::uint64_t>(), kept);
+    EXPECT_EQ((*report)["sent"], false);
+    EXPECT_EQ((*report)["gone"], Json::array({kept}));
+    EXPECT_EQ((*report)["crashes"], Json::array({Json::array({"crashed", true})}));
 }
 
 // Frames of the page's own origin, each with a callback that notes its
