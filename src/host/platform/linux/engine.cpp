@@ -10,6 +10,7 @@
 #include "platform/linux/app_scheme.h"
 #include "platform/linux/downloads.h"
 #include "platform/linux/memory.h"
+#include "platform/linux/stderr_takeover.h"
 
 namespace host {
 
@@ -75,6 +76,7 @@ std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& con
     // A write to a pipe whose reader has gone then fails with EPIPE, which the
     // writer handles, instead of ending the program.
     signal(SIGPIPE, SIG_IGN);
+    take_over_stderr();
     map_large_allocations_apart();
 
     if (auto icon = set_default_icon(context.default_window_icon); !icon) {
