@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -53,21 +54,26 @@ void drain(int pipe_end) {
 }  // namespace
 
 void take_over_stderr() {
-    int given = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    int ends[2];
-    if (given < 0) {
-        return;  // no standard error: writes to it fail, and are dropped
-    }
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        ::close(given);
-        return;
-    }
-    // The new standard error is inherited by child processes; the other
-    // ends stay the program's own.
-    ::dup2(ends[1], STDERR_FILENO);
-    ::close(ends[1]);
-    given_stream = given;
-    std::thread{[end = ends[0]] { drain(end); }}.detach();
+    // Once only: taken over again, the stream written to would be the pipe,
+    // and what the writer writes would come back to it.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        int given = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        int ends[2];
+        if (given < 0) {
+            return;  // no standard error: writes to it fail, and are dropped
+        }
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            ::close(given);
+            return;
+        }
+        // The new standard error is inherited by child processes; the other
+        // ends stay the program's own.
+        ::dup2(ends[1], STDERR_FILENO);
+        ::close(ends[1]);
+        given_stream = given;
+        std::thread{[end = ends[0]] { drain(end); }}.detach();
+    });
 }
 
 // Writes until all is out. Interrupted writes are retried and partial ones

@@ -10,8 +10,8 @@
 
 namespace host {
 
-// Once, before the engine starts its child processes. Without a standard
-// error, nothing changes.
+// Before the engine starts its child processes; later calls change nothing.
+// Without a standard error, nothing changes.
 void take_over_stderr();
 
 }  // namespace host
