@@ -181,13 +181,7 @@ TEST(WriteStderr, AReaderThatHasGoneDropsTheText) {
 // itself waits on the stream.
 TEST(TakeOverStderr, NeitherTheProgramNorItsChildrenWaitOnAStreamNobodyReads) {
     auto run = run_in_child([] {
-        int report = dup(STDERR_FILENO);
-        int ends[2];
-        if (report < 0 || pipe(ends) != 0) {
-            _exit(2);
-        }
-        dup2(ends[1], STDERR_FILENO);
-        close(ends[1]);
+        auto unread = leave_stderr_unread();
         host::take_over_stderr();
 
         pid_t child = fork();
@@ -204,7 +198,7 @@ TEST(TakeOverStderr, NeitherTheProgramNorItsChildrenWaitOnAStreamNobodyReads) {
             (void)write(STDERR_FILENO, line.data(), line.size());
         }
         std::string said = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "both ended" : "?";
-        (void)write(report, said.data(), said.size());
+        (void)write(unread.report, said.data(), said.size());
     });
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
     EXPECT_EQ(run.stderr_text, "both ended");

@@ -47,13 +47,7 @@ bool whole_lines_in_order(const std::string& text, int& count) {
 TEST(QueueStderr, APipeNobodyReadsHoldsNoWriterAndLinesStayWhole) {
     constexpr int lines = 200'000;
     auto run = run_in_child([] {
-        int report = dup(STDERR_FILENO);
-        int ends[2];
-        if (report < 0 || pipe(ends) != 0) {
-            _exit(2);
-        }
-        dup2(ends[1], STDERR_FILENO);
-        close(ends[1]);
+        auto unread = leave_stderr_unread();
         for (int i = 0; i < lines; ++i) {
             host::queue_stderr(numbered_line(i));
         }
@@ -64,18 +58,18 @@ TEST(QueueStderr, APipeNobodyReadsHoldsNoWriterAndLinesStayWhole) {
         std::thread reader{[&] {
             char buffer[65536];
             ssize_t got = 0;
-            while ((got = read(ends[0], buffer, sizeof buffer)) > 0) {
+            while ((got = read(unread.read_end, buffer, sizeof buffer)) > 0) {
                 text.append(buffer, static_cast<std::size_t>(got));
             }
         }};
         host::flush_stderr(30s);
         // The pipe's last writer goes: the reader sees its end.
-        dup2(report, STDERR_FILENO);
+        dup2(unread.report, STDERR_FILENO);
         reader.join();
         int count = 0;
         bool whole = whole_lines_in_order(text, count);
         auto said = (whole ? "whole " : "broken ") + std::to_string(count) + "\n";
-        (void)write(report, said.data(), said.size());
+        (void)write(unread.report, said.data(), said.size());
     });
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
     ASSERT_TRUE(run.stderr_text.starts_with("whole ")) << run.stderr_text;
