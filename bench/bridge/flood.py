@@ -15,7 +15,7 @@ Meanwhile a click goes to the window every 20 ms (XTest), followed at once
 by a _NET_WM_PING: GTK answers the ping from its main thread when it takes
 the events that came before it, so the time from the click to the answer is
 how late the window handled the click. The shell's resident memory is
-sampled throughout: before the flood, its peak, and a few seconds after.
+sampled throughout: before the flood, its peak, and 10 s after.
 
 Usage: bench/bridge/flood.py BUILD_DIR [KIND...]
 """
@@ -29,7 +29,6 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
 try:
     from Xlib import X, protocol
-    from Xlib.ext import xtest
     from desktop import Xvfb
     from shell import Layout, Shell
 except ImportError as missing:
@@ -147,6 +146,7 @@ class Prober:
     sent and when the window answered the ping that followed it."""
 
     def __init__(self, xvfb, window):
+        self.xvfb = xvfb
         self.display = xvfb.connection
         self.window = self.display.create_resource_object("window", window)
         geometry = xvfb.geometry(window)
@@ -160,15 +160,13 @@ class Prober:
 
     def click(self):
         stamp = len(self.sent) + 1
-        xtest.fake_input(self.display, X.MotionNotify, x=self.x, y=self.y)
-        xtest.fake_input(self.display, X.ButtonPress, 1)
-        xtest.fake_input(self.display, X.ButtonRelease, 1)
+        self.sent[stamp] = time.monotonic()
+        self.xvfb.click(self.x, self.y)
         message = protocol.event.ClientMessage(
             window=self.window, client_type=self.protocols,
             data=(32, [self.ping, stamp, self.window.id, 0, 0]))
         self.window.send_event(message, event_mask=0)
         self.display.flush()
-        self.sent[stamp] = time.monotonic()
 
     def take_answers(self, timeout):
         select.select([self.display.fileno()], [], [], timeout)
@@ -234,7 +232,6 @@ def run(build, xvfb, kind):
             delays = prober.delays(started, ended, time.monotonic())
         finally:
             shell.stop()
-            print(open(shell.stderr_path).read()[-2500:])
     before_mib = sum(before[-20:]) / len(before[-20:]) / 1024
     print(f"{kind}: {said}")
     print(f"  flood {ended - started:.1f} s, {len(delays)} clicks in it")
