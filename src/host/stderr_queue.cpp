@@ -11,6 +11,9 @@ namespace host {
 
 namespace {
 
+constexpr std::size_t batch_bytes = 64 * 1024;
+constexpr auto gathering = std::chrono::milliseconds{2};
+
 // The texts waiting, and the writer that takes them all at once: a stream
 // that keeps up gets few, large writes.
 class Queue {
@@ -22,9 +25,10 @@ class Queue {
             return;
         }
         start_writer();
-        bool wake = waiting_.empty();
+        auto before = waiting_.size();
         waiting_ += text;
-        if (wake) {
+        // The writer waits for a first text, then for a batch's worth.
+        if (before == 0 || (before < batch_bytes && waiting_.size() >= batch_bytes)) {
             queued_.notify_one();
         }
     }
@@ -50,6 +54,9 @@ class Queue {
         std::unique_lock lock{mutex_};
         while (true) {
             queued_.wait(lock, [&] { return !waiting_.empty(); });
+            // A moment for more to come, so that a stream that keeps up gets
+            // a few large writes rather than one a line.
+            queued_.wait_for(lock, gathering, [&] { return waiting_.size() >= batch_bytes; });
             batch.swap(waiting_);
             writing_ = true;
             lock.unlock();
