@@ -241,6 +241,25 @@ wait_for_end_of_input()
     wait_for(lambda: shows_server_page(xserver), 30, "the server's page")
 
 
+def test_a_standard_error_that_nobody_reads_holds_back_neither_the_page_nor_the_exit(
+        start, layout, xserver):
+    layout.place_server(script(r"""
+port = serve("#123456")
+line = b"migration appliquee: " + b"0123456789" * 8 + b"\n"
+for _ in range(200):
+    os.write(2, line * 1000)
+record("written", "20 MB")
+announce(f"http://127.0.0.1:{port}/")
+wait_for_end_of_input()
+"""))
+    shell = start(unread_stderr=True)
+    window = shell.wait_window()
+    assert notes(layout, "written", timeout=60) == ["20 MB"]
+    wait_for(lambda: shows_server_page(xserver), 30, "the server's page")
+    xserver.close(window)
+    assert shell.wait_exit() == 0
+
+
 def test_standard_input_stays_open_and_empty_while_the_program_runs(start, layout):
     layout.place_server(script("""
 ready, _, _ = select.select([0], [], [], 3.0)

@@ -14,6 +14,8 @@
 #include "detail/platform.h"
 #include "platform/linux/app_scheme.h"
 #include "platform/linux/downloads.h"
+#include "platform/linux/memory.h"
+#include "platform/linux/stderr_takeover.h"
 
 namespace host {
 
@@ -106,6 +108,8 @@ std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& con
     // A write to a pipe whose reader has gone then fails with EPIPE, which the
     // writer handles, instead of ending the program.
     signal(SIGPIPE, SIG_IGN);
+    take_over_stderr();
+    map_large_allocations_apart();
 
     if (auto icon = set_default_icon(context.default_window_icon); !icon) {
         return std::unexpected(icon.error());

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "diagnostics.h"
 #include "platform/linux/downloads.h"
 #include "platform/linux/native_window.h"
+#include "stderr_queue.h"
 
 namespace host {
 
@@ -57,6 +59,8 @@ gboolean on_ready(gpointer data) {
         }
     }
     cancel_downloads();
+    // What the program wrote last still goes out, unless the stream is stuck.
+    flush_stderr(std::chrono::seconds{1});
     std::fflush(nullptr);
     _exit(0);
 }
