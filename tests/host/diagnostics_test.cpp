@@ -231,4 +231,21 @@ TEST(FatalStop, WritesOneReportThenDiesOfSigabrtWithNoCleanUp) {
     EXPECT_EQ(run.stderr_text.find("clean-up ran"), std::string::npos) << run.stderr_text;
 }
 
+// Standard error is a full pipe that nobody reads: the report cannot go out,
+// and the process still ends, abnormally.
+TEST(FatalStop, EndsEvenWhenStandardErrorIsAFullPipeNobodyReads) {
+    auto run = run_in_child([] {
+        (void)leave_stderr_unread();
+        int flags = fcntl(STDERR_FILENO, F_GETFL);
+        fcntl(STDERR_FILENO, F_SETFL, flags | O_NONBLOCK);
+        const std::string block(4096, 'x');
+        while (write(STDERR_FILENO, block.data(), block.size()) > 0) {
+        }
+        fcntl(STDERR_FILENO, F_SETFL, flags);
+        host::fatal_stop("la coquille n'a pas pu démarrer: personne ne lit");
+    });
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), SIGABRT);
+}
+
 }  // namespace
