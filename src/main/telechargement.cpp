@@ -11,6 +11,7 @@
 #include "etat.h"
 #include "open.h"
 #include "shell.h"
+#include "url.h"
 #include "utf8.h"
 
 namespace {
@@ -30,13 +31,28 @@ std::optional<std::filesystem::path> prendre(const host::Webview& vue) {
     return std::exchange(dernier.chemin, std::nullopt);
 }
 
+// The download's address as the line names it: without the user name and
+// password, the query and the fragment, which may carry secrets; an address
+// with no host (data:, blob:) by its scheme alone.
+std::string adresse_sans_secrets(std::string_view adresse) {
+    const auto lue = url::parse(adresse);
+    if (!lue) {
+        return {};
+    }
+    if (lue->hostname().empty()) {
+        return std::string{lue->protocol()};
+    }
+    return std::string{lue->protocol()} + "//" + std::string{lue->host()} +
+           std::string{lue->pathname()};
+}
+
 // One line for a download the host could not save: a failure on the way, or
 // a cancellation, is no news to the user.
 void signaler_echec(const host::DownloadFinished& fin) {
     if (!fin.save_error) {
         return;
     }
-    host::write_stderr("[coquille] le téléchargement de " + url::replace_invalid_utf8(fin.url) +
+    host::write_stderr("[coquille] le téléchargement de " + adresse_sans_secrets(fin.url) +
                        " n'a pas pu être enregistré : " +
                        url::replace_invalid_utf8(fin.save_error->message) + "\n");
 }

@@ -433,7 +433,7 @@ def test_a_download_the_program_cannot_save_is_reported_in_one_line(downloads, l
                              if line.startswith("[coquille] ")], 30, "the report")
     assert len(line) == 1, downloads.shell.stderr()
     assert re.fullmatch(
-        r"\[coquille\] le téléchargement de http://127\.0\.0\.1:\d+/files/rapport\.csv\?\S* "
+        r"\[coquille\] le téléchargement de http://127\.0\.0\.1:\d+/files/rapport\.csv "
         r"n'a pas pu être enregistré : cannot use " + re.escape(str(downloads.folder)) +
         r"/rapport\.csv: Not a directory", line[0]), line[0]
     assert downloads.folder.read_text() == "pas un dossier\n"
