@@ -131,6 +131,9 @@ TEST(WindowFamily, TogglesMaximisationThroughTheWindowManager) {
         a["toggle"] = families.call("window", "internal_toggle_maximize");
         a["maximised"] = wait_until(maximized);
         a["x says"] = x_says_maximized(families.app());
+        // The window manager sets the state before it gives the window its
+        // new size: the size is waited for on its own.
+        wait_until([&] { return families.call("window", "inner_size")["ok"]["width"] > 1280; });
         a["size"] = families.call("window", "inner_size");
         a["toggle back"] = families.call("window", "internal_toggle_maximize");
         // The window manager gives the window its size back after the state.
