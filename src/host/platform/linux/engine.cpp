@@ -82,6 +82,9 @@ std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& con
     }
     auto engine = std::make_shared<Engine>();
     engine->web_context = make_web_context(context.settings.identifier);
+    engine->acceleration = context.settings.hardware_acceleration == HardwareAcceleration::Off
+                               ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                               : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
     register_app_scheme(engine->web_context, context.assets);
     watch_downloads(engine->web_context);
     return engine;
