@@ -28,6 +28,14 @@ gboolean load_page(GtkWidget*, GdkEvent*, gpointer view) {
     return FALSE;
 }
 
+// As the shell does with acceleration off: the engine is told before it
+// starts, which spares it probing the GL drivers.
+void forgo_acceleration() {
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
+    g_object_unref(webkit_settings_new());
+    g_unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
+}
+
 WebKitHardwareAccelerationPolicy policy_of(host::HardwareAcceleration acceleration) {
     return acceleration == host::HardwareAcceleration::Off
                ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
@@ -56,6 +64,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (policy == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER) {
+        forgo_acceleration();
+    }
     gtk_init(nullptr, nullptr);
     webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), sandbox);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
