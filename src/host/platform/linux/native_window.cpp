@@ -96,6 +96,9 @@ std::expected<Window, Error> WindowBuilder::build() {
         [](gpointer data, GClosure*) { delete static_cast<StateRef*>(data); }, GConnectFlags{});
     webkit_web_view_load_uri(view, start_uri.c_str());
     gtk_widget_show_all(window);
+    // The window is on screen once it is built, even should the program stop
+    // before its loop runs: the request to show it leaves for the display now.
+    gdk_display_flush(gtk_widget_get_display(window));
     return Window{std::move(state)};
 }
 
