@@ -27,6 +27,6 @@ inline constexpr std::string_view description = "TAVRO — poste hors ligne";
 inline constexpr std::string_view package_name = "tavro-coquille";
 
 // How the engine draws pages, in every window.
-inline constexpr host::HardwareAcceleration hardware_acceleration = host::HardwareAcceleration::On;
+inline constexpr host::HardwareAcceleration hardware_acceleration = host::HardwareAcceleration::Off;
 
 }  // namespace config
