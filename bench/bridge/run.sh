@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the bridge benchmark and runs it under an Xvfb of its own:
+# Builds the bridge benchmark and runs it under an Xvfb of its own, then the
+# floods of the real program (flood.py, with an Xvfb of its own):
 #   bench/bridge/run.sh
 # BUILD_DIR names the build folder (default: build/).
 set -euo pipefail
@@ -24,3 +25,4 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
 start_xvfb "$work"
 
 timeout 300 "$build/bench/bridge/bridge_bench" 2>/dev/null
+"$root/bench/bridge/flood.py" "$build"

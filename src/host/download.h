@@ -8,6 +8,8 @@
 #include <string>
 #include <variant>
 
+#include "error.h"
+
 namespace host {
 
 class Webview;
@@ -18,11 +20,18 @@ struct DownloadRequested {
 };
 
 // Every requested download ends with one finished event, a failed or
-// cancelled one with success false.
+// cancelled one with success false. A download whose final name is taken
+// by another file by the time its data is complete is requested again, with
+// the next free name, before it finishes. A download the host could not
+// save before it could even be requested ends with a finished event alone.
 struct DownloadFinished {
     std::string url;
     std::optional<std::filesystem::path> path;  // where the file lies, when known
     bool success = false;
+    // Why the host could not save the data (a name or folder it could not
+    // use, a full disk); nothing when it succeeded, or when the download
+    // failed on its way or was cancelled.
+    std::optional<Error> save_error;
 };
 
 using DownloadEvent = std::variant<DownloadRequested, DownloadFinished>;

@@ -9,7 +9,11 @@ ReplyState::ReplyState(std::string call_name, Deliver deliver_answer)
     : name{std::move(call_name)}, deliver_{std::move(deliver_answer)} {}
 
 ReplyState::~ReplyState() {
-    answer(std::unexpected("Command " + name + " gave no answer"));
+    // Nearly every call has been answered by now: the text is made only for
+    // one that was not.
+    if (!answered_.load()) {
+        answer(std::unexpected("Command " + name + " gave no answer"));
+    }
 }
 
 void ReplyState::answer(Answer answer) {

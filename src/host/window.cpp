@@ -67,4 +67,14 @@ WindowBuilder& WindowBuilder::on_download(DownloadHandler handler) {
     return *this;
 }
 
+WindowBuilder& WindowBuilder::on_crash(CrashHandler handler) {
+    crash_handler_ = std::move(handler);
+    return *this;
+}
+
+WindowBuilder& WindowBuilder::crash_page(std::string page) {
+    crash_page_ = std::move(page);
+    return *this;
+}
+
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "crash.h"
 #include "download.h"
 #include "error.h"
 #include "page_callback.h"
@@ -60,6 +61,10 @@ public:
     WindowBuilder& min_inner_size(int width, int height);
     WindowBuilder& center();
     WindowBuilder& on_download(DownloadHandler handler);
+    // What the window does when the engine's process showing its page ends:
+    // see crash.h. page: an application-local page, such as "arret.html".
+    WindowBuilder& on_crash(CrashHandler handler);
+    WindowBuilder& crash_page(std::string page);
 
     std::expected<Window, Error> build();
 
@@ -74,6 +79,8 @@ private:
     int min_height_ = 0;
     bool centered_ = false;
     DownloadHandler download_handler_;
+    CrashHandler crash_handler_;
+    std::string crash_page_;
 };
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #include "installation.h"
 
+#include "affichage.h"
 #include "arret.h"
 #include "serveur.h"
 #include "telechargement.h"
@@ -16,6 +17,8 @@ void creer_fenetre_principale(host::Application& app) {
                        .min_inner_size(1024, 640)
                        .center()
                        .on_download(sur_telechargement)
+                       .on_crash(sur_arret_affichage)
+                       .crash_page("arret.html")
                        .build();
     if (!fenetre) {
         arret_fatal("la fenêtre principale n'a pas pu être créée", fenetre.error());

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "annonce.h"
-#include "diagnostics.h"
+#include "stderr_queue.h"
 #include "url.h"
 #include "utf8.h"
 
@@ -12,9 +12,11 @@ namespace {
 
 enum class Suite { Continuer, Terminer };
 
+// Queued: a standard error that nobody reads never holds the monitor back,
+// and the lines it cannot take are dropped.
 void relayer(const process::StderrLine& ligne) {
     // The line keeps the server's own terminator.
-    host::write_stderr("[poste] " + url::replace_invalid_utf8(ligne.bytes) + "\n");
+    host::queue_stderr("[poste] " + url::replace_invalid_utf8(ligne.bytes) + "\n");
 }
 
 void suivre_annonce(const host::AppHandle& app, const process::StdoutLine& ligne) {
@@ -28,7 +30,7 @@ void suivre_annonce(const host::AppHandle& app, const process::StdoutLine& ligne
     }
     const auto adresse = url::parse(*texte);
     if (!adresse) {
-        host::write_stderr(
+        host::queue_stderr(
             "[coquille] adresse locale invalide : " + std::string{adresse.error().text()} + "\n");
         return;
     }

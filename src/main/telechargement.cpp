@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "diagnostics.h"
 #include "etat.h"
 #include "open.h"
 #include "shell.h"
@@ -29,10 +30,22 @@ std::optional<std::filesystem::path> prendre(const host::Webview& vue) {
     return std::exchange(dernier.chemin, std::nullopt);
 }
 
+// One line for a download the host could not save: a failure on the way, or
+// a cancellation, is no news to the user.
+void signaler_echec(const host::DownloadFinished& fin) {
+    if (!fin.save_error) {
+        return;
+    }
+    host::write_stderr("[coquille] le téléchargement de " + url::replace_invalid_utf8(fin.url) +
+                       " n'a pas pu être enregistré : " +
+                       url::replace_invalid_utf8(fin.save_error->message) + "\n");
+}
+
 // The file opened is the one remembered from the last request, whichever
 // download has just finished; a failed one leaves the record as it is.
 void ouvrir_le_dernier(const host::Webview& vue, const host::DownloadFinished& fin) {
     if (!fin.success) {
+        signaler_echec(fin);
         return;
     }
     const auto chemin = prendre(vue);

@@ -2,7 +2,8 @@
 
 // The main window's download handler: remembers where the last requested
 // download goes and, when a download finishes well, opens that file with the
-// system's default application, unless opening it would run code.
+// system's default application, unless opening it would run code. A download
+// that could not be saved is reported in one line.
 
 #include "download.h"
 #include "window.h"

@@ -1,8 +1,9 @@
 #pragma once
 
 // The file extensions whose files run code when they are opened, on any of
-// the systems the shell runs on: one table, which each platform's file-type
-// decision checks before it asks the system.
+// the systems the shell runs on, web documents among them (a browser runs
+// their scripts): one table, which each platform's file-type decision checks
+// before it asks the system.
 
 #include <string_view>
 

@@ -11,9 +11,11 @@
 
 namespace process {
 
-// Whether opening a file of this type runs code: programs, scripts,
-// installers, shortcuts and the like. Decided from the file's name alone;
-// the file need not exist.
+// Whether opening the file runs code: programs, scripts, installers,
+// shortcuts and the like, and web documents, which a browser opens with their
+// scripts. The system's opener judges a file by its name and by its first
+// bytes, so both are read here: the file counts as code when either says so.
+// A file that cannot be read is judged by its name.
 bool runs_code(const std::filesystem::path& file);
 
 // Hands the file (UTF-8 text) to the application the system associates with

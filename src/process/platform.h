@@ -22,11 +22,17 @@ struct Started {
 // child's three ends reach it.
 std::expected<Started, Error> start(const Command& command);
 
-// Waits until the process has ended and reaps it. From the moment it has
-// ended, kill no longer touches it, so a reused process id is never signalled.
+// Waits until the process has ended, and tells how.
 std::expected<Terminated, Error> wait(ChildState& child);
 
-// Ends the process by force unless it has already ended; does not wait.
+// Once the end has been handed over: waits until nothing is left of what
+// the process started (its descendants, where the platform keeps them), and
+// lets go of it. From then on, kill touches nothing, so a reused process id
+// is never signalled.
+void wait_for_tree(ChildState& child);
+
+// Ends the process and its descendants by force unless they have already
+// ended; does not wait.
 std::expected<void, Error> kill(ChildState& child);
 
 int pid(const ChildState& child);

@@ -57,6 +57,7 @@ void wait_for_end(ChildState& child, Channel& channel, OrderingLock& order) {
         channel.send(Failure{"waiting for the process: " + end.error().message});
     }
     channel.sender_done();
+    platform::wait_for_tree(child);
 }
 
 }  // namespace process

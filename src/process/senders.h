@@ -17,7 +17,8 @@ enum class Stream { output, error };
 void read_stream(ReadSome read, Stream stream, Channel& channel, OrderingLock& order);
 
 // Waits for the process to end, then for every line, then hands over the
-// termination; or hands over a failure if the wait failed.
+// termination; or hands over a failure if the wait failed. Then waits until
+// nothing is left of the process's tree.
 void wait_for_end(ChildState& child, Channel& channel, OrderingLock& order);
 
 }  // namespace process

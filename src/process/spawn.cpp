@@ -46,6 +46,7 @@ std::expected<Spawned, Error> spawn(const Command& command) {
         // Nobody else would reap the process: end it and reap it here.
         (void)platform::kill(*state);
         (void)platform::wait(*state);
+        platform::wait_for_tree(*state);
         return std::unexpected(waiter.error());
     }
     std::pair<ReadSome, Stream> streams[] = {{std::move(started->output), Stream::output},

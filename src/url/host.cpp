@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "code_points.h"
 #include "idna.h"
@@ -69,7 +70,6 @@ enum DomainTraits : std::uint8_t {
     upper_case = 2,
     non_ascii = 4,
     percent_sign = 8,
-    ace_label = 16,  // a label starting with "xn--", in any case
 };
 
 constexpr std::array<std::uint8_t, 256> byte_traits = [] {
@@ -92,82 +92,52 @@ constexpr std::array<std::uint8_t, 256> byte_traits = [] {
 
 std::uint8_t scan_domain(std::string_view domain) {
     std::uint8_t traits = 0;
-    bool label_start = true;
-    for (std::size_t i = 0; i < domain.size(); ++i) {
-        char c = domain[i];
+    for (char c : domain) {
         traits |= byte_traits[static_cast<unsigned char>(c)];
-        if (label_start && starts_with_ace_prefix(domain.substr(i))) {
-            traits |= ace_label;
-        }
-        label_start = c == '.';
     }
     return traits;
 }
 
-// The last steps of domain to ASCII: an empty result or a forbidden domain
-// code point in it fails.
-std::expected<void, ErrorKind> check_ascii_domain(std::string_view result, std::uint8_t traits) {
+// The domain parser with beStrict false, for a domain given as UTF-8 whose
+// traits scan_domain found; appends the result to out.
+std::expected<void, ErrorKind> domain_parser(std::string_view domain, std::uint8_t traits,
+                                             Output& out) {
+    // 1.-3. The strict result only decides a validation error when beStrict
+    // is false, and this parser reports none.
+    // 4. Let result be null.
+    std::string converted;
+    std::string_view result = domain;
+    // 5. If domain is an ASCII string, then set result to domain, lowercased
+    // (below, as it is written out): no label of it is checked, "xn--" ones
+    // included.
+    if ((traits & non_ascii) != 0) {
+        // 6. Otherwise: set result to the result of running domain parser
+        // ToASCII with domain and false; if result is a failure value, then
+        // return failure.
+        auto ascii = unicode_to_ascii(domain);
+        if (!ascii) {
+            return std::unexpected(ascii.error());
+        }
+        converted = std::move(*ascii);
+        result = converted;
+        traits = scan_domain(result);
+    }
+    // 7. If result is the empty string, then return failure.
     if (result.empty()) {
         return std::unexpected(ErrorKind::invalid_international_domain_name);
     }
+    // 8. If result contains a forbidden domain code point, then return failure.
     if ((traits & forbidden_code_point) != 0) {
         return std::unexpected(ErrorKind::invalid_domain_character);
     }
-    return {};
-}
-
-// Domain to ASCII for an ASCII domain that ICU has nothing to do with or has
-// found valid: ASCII lowercasing.
-std::expected<void, ErrorKind> lowercase_domain(std::string_view domain, std::uint8_t traits,
-                                                Output& out) {
-    auto checked = check_ascii_domain(domain, traits);
-    if (!checked) {
-        return checked;
-    }
+    // 9. Return result.
     if ((traits & upper_case) == 0) {
-        out.append(domain);
-        return {};
-    }
-    for (char c : domain) {
-        out.push_back(ascii_lowercase(c));
-    }
-    return {};
-}
-
-// Percent-decoding, then domain to ASCII with beStrict false.
-std::expected<void, ErrorKind> domain_to_ascii(std::string_view input, std::uint8_t traits,
-                                               Output& out) {
-    std::string decoded;
-    std::string_view domain = input;
-    if ((traits & percent_sign) != 0) {
-        decoded = percent_decode(input);
-        domain = decoded;
-        traits = scan_domain(domain);
-    }
-    if ((traits & non_ascii) == 0) {
-        // The common host, ASCII with no "xn--" label, needs nothing from
-        // ICU; one with such a label only needs ICU to check it.
-        if ((traits & ace_label) != 0) {
-            auto checked = check_ascii_domain_labels(domain);
-            if (!checked) {
-                return checked;
-            }
+        out.append(result);
+    } else {
+        for (char c : result) {
+            out.push_back(ascii_lowercase(c));
         }
-        return lowercase_domain(domain, traits, out);
     }
-    // Bytes that are not UTF-8 decode to U+FFFD, which no domain may hold.
-    if (!is_valid_utf8(domain)) {
-        return std::unexpected(ErrorKind::invalid_international_domain_name);
-    }
-    auto converted = unicode_domain_to_ascii(domain);
-    if (!converted) {
-        return std::unexpected(converted.error());
-    }
-    auto checked = check_ascii_domain(*converted, scan_domain(*converted));
-    if (!checked) {
-        return checked;
-    }
-    out.append(*converted);
     return {};
 }
 
@@ -407,7 +377,11 @@ void serialize_ipv6(const Ipv6Address& address, Output& out) {
     out.push_back(']');
 }
 
+// The host parser.
 std::expected<HostKind, ErrorKind> parse_host(std::string_view input, HostMode mode, Output& out) {
+    // 1. If input starts with U+005B ([), then: if input does not end with
+    // U+005D (]), return failure; return the result of IPv6 parsing input
+    // with its leading U+005B ([) and trailing U+005D (]) removed.
     if (!input.empty() && input[0] == '[') {
         if (input.size() < 2 || input.back() != ']') {
             return std::unexpected(ErrorKind::invalid_ipv6_address);
@@ -419,20 +393,41 @@ std::expected<HostKind, ErrorKind> parse_host(std::string_view input, HostMode m
         serialize_ipv6(*address, out);
         return HostKind::ipv6;
     }
+    // 2. If isOpaque is true, then return the result of opaque-host parsing input.
     if (mode == HostMode::opaque) {
         return parse_opaque_host(input, out);
     }
-    std::size_t start = out.size();
+    // 3. Assert: input is not the empty string.
+    // 4. (A percent-encoded byte is only a validation error.)
+    // 5. Let domain be the result of running UTF-8 decode without BOM on the
+    // percent-decoding of input.
     std::uint8_t traits = scan_domain(input);
-    auto ascii = domain_to_ascii(input, traits, out);
-    if (!ascii) {
-        return std::unexpected(ascii.error());
+    std::string decoded;
+    std::string_view domain = input;
+    if ((traits & percent_sign) != 0) {
+        decoded = percent_decode(input);
+        domain = decoded;
+        traits = scan_domain(domain);
     }
-    std::string_view result = out.view().substr(start);
-    if (!ends_in_a_number(result)) {
+    // Bytes that are not UTF-8 decode to U+FFFD, which the domain parser
+    // refuses as a disallowed code point.
+    if ((traits & non_ascii) != 0 && !is_valid_utf8(domain)) {
+        return std::unexpected(ErrorKind::invalid_international_domain_name);
+    }
+    // 6. Let asciiDomain be the result of running domain parser with domain and false.
+    // 7. If asciiDomain is failure, then return failure.
+    std::size_t start = out.size();
+    auto parsed = domain_parser(domain, traits, out);
+    if (!parsed) {
+        return std::unexpected(parsed.error());
+    }
+    // 8. If asciiDomain ends in a number, return the result of IPv4 parsing asciiDomain.
+    std::string_view ascii_domain = out.view().substr(start);
+    if (!ends_in_a_number(ascii_domain)) {
+        // 9. Return asciiDomain.
         return HostKind::domain;
     }
-    auto address = parse_ipv4(result);
+    auto address = parse_ipv4(ascii_domain);
     if (!address) {
         return std::unexpected(address.error());
     }

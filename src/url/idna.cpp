@@ -1,234 +1,222 @@
 #include "idna.h"
 
-#include <unicode/uchar.h>
-#include <unicode/uidna.h>
-
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <optional>
 
+#include "idna_mapping.h"
+#include "idna_rules.h"
+#include "normalization.h"
+#include "punycode.h"
 #include "utf8.h"
 
 namespace url {
 namespace {
 
-// The errors UTS #46 reports only under CheckHyphens or VerifyDnsLength,
-// both of which are off.
-constexpr std::uint32_t ignored_errors =
-    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
-    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+constexpr char32_t full_stop = '.';
+constexpr std::u32string_view ace_prefix = U"xn--";
 
-// One converter for the whole process: ICU's UTS #46 object is immutable and
-// safe to share between threads. Null when ICU could not build it.
-const UIDNA* converter() {
-    static const UIDNA* const instance = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UIDNA* idna = uidna_openUTS46(
-            UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &status);
-        return U_SUCCESS(status) ? idna : nullptr;
-    }();
-    return instance;
-}
+const auto failure = std::unexpected(ErrorKind::invalid_international_domain_name);
 
-// How many labels ICU converts at once; see unicode_domain_to_ascii.
-constexpr std::size_t labels_per_group = 32;
-
-bool is_ascii_text(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
+bool is_ascii(std::u32string_view text) {
+    for (char32_t c : text) {
+        if (c >= 0x80) {
             return false;
         }
     }
     return true;
 }
 
-// The Unicode form of an ACE label ("xn--..."), or nothing when it has none.
-std::optional<std::string> decode_ace_label(std::string_view label) {
-    std::string decoded(label.size() * 4 + 16, '\0');
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    int32_t length = uidna_labelToUnicodeUTF8(converter(), label.data(),
-                                              static_cast<int32_t>(label.size()), decoded.data(),
-                                              static_cast<int32_t>(decoded.size()), &info, &status);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    decoded.resize(static_cast<std::size_t>(length));
-    return decoded;
-}
+// The labels of a domain name, in order: n full stops part n + 1 labels.
+class Labels {
+  public:
+    explicit Labels(std::u32string_view text) : rest_{text} {}
 
-// Without CheckHyphens, UTS #46 still rejects a label that begins with
-// "xn--" once decoded ("xn--xn--a--gua"), which ICU leaves to the hyphen
-// checks. Such a label has hyphens in its third and fourth places.
-bool has_label_decoding_to_ace(std::string_view ascii) {
-    for (std::size_t start = 0; start < ascii.size();) {
-        std::size_t dot = std::min(ascii.find('.', start), ascii.size());
-        std::string_view label = ascii.substr(start, dot - start);
-        if (starts_with_ace_prefix(label)) {
-            auto decoded = decode_ace_label(label);
-            if (decoded && starts_with_ace_prefix(*decoded)) {
-                return true;
-            }
+    // The next label; nothing after the last.
+    std::optional<std::u32string_view> next() {
+        if (done_) {
+            return std::nullopt;
         }
-        start = dot + 1;
+        std::size_t stop = rest_.find(full_stop);
+        std::u32string_view label = rest_.substr(0, stop);
+        done_ = stop == std::u32string_view::npos;
+        rest_.remove_prefix(done_ ? rest_.size() : stop + 1);
+        return label;
     }
-    return false;
-}
 
-// UTS #46 processing of the domain by ICU in one call. The ASCII result goes
-// to *result; with no result, ICU only checks the domain.
-std::expected<void, ErrorKind> convert(std::string_view domain, std::string* result) {
-    const UIDNA* idna = converter();
-    if (idna == nullptr || domain.size() > INT32_MAX / 4) {
-        return std::unexpected(ErrorKind::invalid_international_domain_name);
-    }
-    auto length = static_cast<int32_t>(domain.size());
-    std::string scratch;
-    std::string& text = result != nullptr ? *result : scratch;
-    text.assign(result != nullptr ? domain.size() + 64 : 0, '\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        UErrorCode status = U_ZERO_ERROR;
-        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-        int32_t written = uidna_nameToASCII_UTF8(idna, domain.data(), length,
-                                                 text.empty() ? nullptr : text.data(),
-                                                 static_cast<int32_t>(text.size()), &info, &status);
-        bool overflow = status == U_BUFFER_OVERFLOW_ERROR;
-        if (U_FAILURE(status) && !overflow) {
-            return std::unexpected(ErrorKind::invalid_international_domain_name);
-        }
-        if ((info.errors & ~ignored_errors) != 0) {
-            return std::unexpected(ErrorKind::invalid_international_domain_name);
-        }
-        bool check_ace_labels = (info.errors & UIDNA_ERROR_HYPHEN_3_4) != 0;
-        if (result == nullptr) {
-            // Only ASCII domains are checked without a result; their result
-            // is the domain itself, up to case.
-            if (check_ace_labels && has_label_decoding_to_ace(domain)) {
-                return std::unexpected(ErrorKind::invalid_international_domain_name);
-            }
-            return {};
-        }
-        if (overflow && attempt == 0) {
-            text.assign(static_cast<std::size_t>(written), '\0');
-            continue;
-        }
-        text.resize(static_cast<std::size_t>(written));
-        // A label that failed one of the ignored checks is still converted; a
-        // result that is not ASCII means a label was left as it was.
-        if (!is_ascii_text(text) || (check_ace_labels && has_label_decoding_to_ace(text))) {
-            return std::unexpected(ErrorKind::invalid_international_domain_name);
-        }
-        return {};
-    }
-    return std::unexpected(ErrorKind::invalid_international_domain_name);
-}
+  private:
+    std::u32string_view rest_;
+    bool done_ = false;
+};
 
-// Whether an ACE label ("xn--...") decodes to a right-to-left label: one with
-// a code point of bidi class R, AL or AN.
-bool is_right_to_left_label(std::string_view label) {
-    auto decoded = decode_ace_label(label);
-    if (!decoded) {
+// What is known of a label before its validity criteria are checked.
+enum class Known : std::uint8_t {
+    // It comes from the mapped and normalized domain name, all of whose code
+    // points are valid: no disallowed one was kept and normalization changed
+    // nothing, and every mapping is made of valid code points (the table's
+    // generator checks that).
+    nfc_and_valid,
+    // It comes from the mapped and normalized domain name.
+    nfc,
+    // It was decoded from Punycode.
+    nothing,
+};
+
+// Section 4.1, Validity Criteria, for nontransitional processing.
+bool is_valid_label(std::u32string_view label, Known known) {
+    // Each of the following criteria must be satisfied for a non-empty label.
+    if (label.empty()) {
+        return true;
+    }
+    // 1. The label must be in Unicode Normalization Form NFC.
+    if (known == Known::nothing && !is_nfc(label)) {
         return false;
     }
-    std::string_view text = *decoded;
-    while (!text.empty()) {
-        // ICU writes well-formed UTF-8; anything else is read no further.
-        auto read = decode_code_point(text);
-        if (!read) {
-            return false;
-        }
-        text.remove_prefix(read->length);
-        UCharDirection direction = u_charDirection(static_cast<UChar32>(read->value));
-        if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC ||
-            direction == U_ARABIC_NUMBER) {
-            return true;
-        }
+    // 2. and 3. apply only with CheckHyphens.
+    // 4. If not CheckHyphens, the label must not begin with "xn--".
+    // 5. The label must not contain a U+002E ( . ) FULL STOP.
+    if (label.starts_with(ace_prefix) || label.find(full_stop) != std::u32string_view::npos) {
+        return false;
     }
-    return false;
-}
-
-// The shortest right-to-left label of an ASCII domain; empty when there is none.
-std::string_view shortest_right_to_left_label(std::string_view ascii) {
-    std::string_view shortest;
-    for (std::size_t start = 0; start < ascii.size();) {
-        std::size_t dot = std::min(ascii.find('.', start), ascii.size());
-        std::string_view label = ascii.substr(start, dot - start);
-        if (starts_with_ace_prefix(label) && (shortest.empty() || label.size() < shortest.size()) &&
-            is_right_to_left_label(label)) {
-            shortest = label;
-        }
-        start = dot + 1;
+    // 6. The label must not begin with a combining mark, that is:
+    // General_Category=Mark. (A mark that is not valid fails criterion 7.)
+    if (is_combining_mark(label.front())) {
+        return false;
     }
-    return shortest;
-}
-
-// The group of labels_per_group labels (or fewer, at the end) that starts at
-// start; *next is where the next group starts, past the domain's end after
-// the last group.
-std::string_view label_group(std::string_view domain, std::size_t start, std::size_t* next) {
-    std::size_t labels = 0;
-    for (std::size_t i = start; i < domain.size(); ++i) {
-        if (domain[i] == '.' && ++labels == labels_per_group) {
-            *next = i + 1;
-            return domain.substr(start, i - start);
-        }
-    }
-    *next = domain.size() + 1;
-    return domain.substr(start);
-}
-
-// UTS #46 processing of the domain, appending the result to *result unless it is null.
-std::expected<void, ErrorKind> to_ascii(std::string_view domain, std::string* result) {
-    if (static_cast<std::size_t>(std::count(domain.begin(), domain.end(), '.')) <
-        labels_per_group) {
-        return convert(domain, result);
-    }
-    // ICU takes time in the square of the number of labels, so a domain of
-    // many labels goes through in groups, which is the same but for one
-    // rule: once any label is right-to-left, every label must pass the bidi
-    // rule. Each group is then checked again with a right-to-left label
-    // beside it, which puts its labels under that rule.
-    std::string part;
-    for (std::size_t start = 0; start <= domain.size();) {
-        std::string_view group = label_group(domain, start, &start);
-        auto converted = convert(group, result != nullptr ? &part : nullptr);
-        if (!converted) {
-            return converted;
-        }
-        if (result != nullptr) {
-            if (!result->empty() || group.data() != domain.data()) {
-                result->push_back('.');
+    // 7. Each code point in the label must only have certain Status values:
+    // for Nontransitional Processing, each value must be either valid or
+    // deviation (which the table records as valid).
+    if (known != Known::nfc_and_valid) {
+        for (char32_t c : label) {
+            if (idna_status(c) != IdnaStatus::valid) {
+                return false;
             }
-            result->append(part);
         }
     }
-    std::string witness(shortest_right_to_left_label(result != nullptr ? *result : domain));
-    if (witness.empty()) {
-        return {};
+    // 8. If CheckJoiners, the label must satisify the ContextJ rules.
+    // 9. (CheckBidi) is checked once the whole domain name is known.
+    return satisfies_context_j(label);
+}
+
+// 1. Map. For each code point in the domain_name string, look up the status
+// value in Section 5, IDNA Mapping Table, and take the following actions:
+// disallowed: leave the code point unchanged in the string; ignored: remove
+// the code point from the string; mapped: replace the code point in the
+// string by the value for the mapping; deviation (nontransitional): leave the
+// code point unchanged in the string; valid: leave the code point unchanged.
+// Returns whether a disallowed code point was kept.
+bool map_domain(std::string_view domain, std::u32string& text) {
+    bool disallowed = false;
+    while (!domain.empty()) {
+        // The caller has checked that the domain is UTF-8.
+        auto c = decode_code_point(domain);
+        domain.remove_prefix(c->length);
+        disallowed = map_code_point(c->value, text) == IdnaStatus::disallowed || disallowed;
     }
-    for (std::size_t start = 0; start <= domain.size();) {
-        std::string group(label_group(domain, start, &start));
-        group.append(".").append(witness);
-        if (!convert(group, nullptr)) {
-            return std::unexpected(ErrorKind::invalid_international_domain_name);
+    return disallowed;
+}
+
+// Section 4, Processing: the domain name with its labels mapped, normalized
+// and those in Punycode decoded; or the error it records first.
+std::expected<std::u32string, ErrorKind> process(std::string_view domain) {
+    // 1. Map.
+    std::u32string text;
+    text.reserve(domain.size());
+    bool disallowed = map_domain(domain, text);
+    // 2. Normalize. Normalize the domain_name string to Unicode Normalization Form C.
+    auto normalized = normalize_to_nfc(text);
+    if (!normalized) {
+        return failure;
+    }
+    Known known = disallowed || *normalized ? Known::nfc : Known::nfc_and_valid;
+    // 3. Break. Break the string into labels at U+002E ( . ) FULL STOP.
+    // 4. Convert/Validate. For each label in the domain_name string:
+    std::u32string decoded;
+    bool bidi_domain_name = false;
+    for (std::size_t start = 0;;) {
+        std::size_t stop = std::min(text.find(full_stop, start), text.size());
+        std::u32string_view label = std::u32string_view{text}.substr(start, stop - start);
+        // 4.1. If the label starts with "xn--":
+        if (label.starts_with(ace_prefix)) {
+            // 4.1.1. If the label contains any non-ASCII code point, record
+            // that there was an error.
+            // 4.1.2. Attempt to convert the rest of the label to Unicode
+            // according to Punycode. If that conversion fails (and
+            // IgnoreInvalidPunycode is false), record that there was an error.
+            // 4.1.3. If the label is empty, or if the label contains only
+            // ASCII code points, record that there was an error.
+            if (!is_ascii(label) || !punycode_decode(label.substr(ace_prefix.size()), decoded) ||
+                decoded.empty() || is_ascii(decoded)) {
+                return failure;
+            }
+            // 4.1.4. Verify that the label meets the validity criteria for
+            // Nontransitional Processing.
+            if (!is_valid_label(decoded, Known::nothing)) {
+                return failure;
+            }
+            // (4.1.2.) Otherwise replace the original label in the string by
+            // the results of the conversion.
+            text.replace(start, label.size(), decoded);
+            stop = start + decoded.size();
+            label = std::u32string_view{text}.substr(start, decoded.size());
+        } else if (!is_valid_label(label, known)) {
+            // 4.2.1. Verify that the label meets the validity criteria.
+            return failure;
+        }
+        bidi_domain_name = bidi_domain_name || is_rtl_label(label);
+        if (stop == text.size()) {
+            break;
+        }
+        start = stop + 1;
+    }
+    // Validity criterion 9: if CheckBidi, and if the domain name is a Bidi
+    // domain name, then each label must satisfy all six of the numbered
+    // conditions of RFC 5893, section 2.
+    if (bidi_domain_name) {
+        Labels converted{text};
+        for (auto label = converted.next(); label; label = converted.next()) {
+            if (!label->empty() && !satisfies_bidi_rule(*label)) {
+                return failure;
+            }
         }
     }
-    return {};
+    return text;
 }
 
 }  // namespace
 
-std::expected<std::string, ErrorKind> unicode_domain_to_ascii(std::string_view domain) {
-    std::string result;
-    auto converted = to_ascii(domain, &result);
-    if (!converted) {
-        return std::unexpected(converted.error());
+// Section 4.2, ToASCII.
+std::expected<std::string, ErrorKind> unicode_to_ascii(std::string_view domain) {
+    // 1. To the input domain_name, apply the Processing Steps in Section 4.
+    auto processed = process(domain);
+    if (!processed) {
+        return std::unexpected(processed.error());
     }
-    return result;
-}
-
-std::expected<void, ErrorKind> check_ascii_domain_labels(std::string_view domain) {
-    return to_ascii(domain, nullptr);
+    // 2. Break the result into labels at U+002E FULL STOP.
+    // 3. Convert each label with non-ASCII characters into Punycode, and
+    // prefix by "xn--". This may record an error.
+    // 4. VerifyDnsLength is false.
+    std::string ascii;
+    ascii.reserve(processed->size() + 16);
+    Labels labels{*processed};
+    for (auto label = labels.next(); label; label = labels.next()) {
+        if (label->data() != processed->data()) {
+            ascii.push_back('.');
+        }
+        if (is_ascii(*label)) {
+            for (char32_t c : *label) {
+                ascii.push_back(static_cast<char>(c));
+            }
+        } else {
+            ascii.append("xn--");
+            if (!punycode_encode(*label, ascii)) {
+                return failure;
+            }
+        }
+    }
+    // 5. If an error was recorded, then return an error value; otherwise
+    // return the domain_name.
+    return ascii;
 }
 
 }  // namespace url

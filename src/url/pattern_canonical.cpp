@@ -1,10 +1,16 @@
 #include "pattern_canonical.h"
 
-#include <algorithm>
-
 #include "code_points.h"
+#include "host.h"
 #include "parser.h"
 #include "percent_encode.h"
+#include "utf8.h"
+
+// Each canonicalizer runs the step of the URL parser that the URL Pattern
+// Standard names on its "dummy URL", https://dummy.invalid/, a special URL,
+// with a state override. With a state override the parser still removes
+// every ASCII tab or newline from its input, but trims nothing; its input is
+// a string of scalar values, so bytes that are not UTF-8 read as U+FFFD.
 
 namespace url::pattern {
 
@@ -16,6 +22,11 @@ std::unexpected<PatternError> invalid(std::string_view what, std::string_view va
                                         "\" " + std::string{why}});
 }
 
+// The input of the basic URL parser, given value and a URL to work on.
+std::string parser_input(std::string_view value) {
+    return replace_invalid_utf8(remove_ascii_tab_or_newline(value));
+}
+
 std::string encoded(std::string_view value, EncodeSet set) {
     std::string result;
     percent_encode(result, value, set);
@@ -24,48 +35,84 @@ std::string encoded(std::string_view value, EncodeSet set) {
 
 }  // namespace
 
-// What the scheme of "value://dummy.invalid/" would be.
+// Canonicalize a protocol.
 std::expected<std::string, PatternError> canonicalize_protocol(std::string_view value) {
-    std::string scheme = remove_ascii_tab_or_newline(value);
-    bool valid = !scheme.empty() && is_ascii_alpha(scheme.front()) &&
-                 std::ranges::all_of(scheme, [](char c) {
-                     return is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.';
-                 });
-    if (!valid) {
+    // 1. If value is the empty string, return value.
+    // 2. Let parseResult be the result of running the basic URL parser given
+    // value followed by "://dummy.invalid/".
+    auto parsed = parse(std::string{value} + "://dummy.invalid/");
+    // 3. If parseResult is failure, then throw a TypeError.
+    if (!parsed) {
         return invalid("scheme", value, "is not a URL scheme");
     }
-    std::ranges::transform(scheme, scheme.begin(), ascii_lowercase);
-    return scheme;
+    // 4. Return parseResult's scheme.
+    return std::string{parsed->scheme()};
 }
 
+// Canonicalize a username, and a password: set the username (password) given
+// the dummy URL and value, which UTF-8 percent-encodes value using the
+// userinfo percent-encode set.
 std::expected<std::string, PatternError> canonicalize_username(std::string_view value) {
-    return encoded(value, EncodeSet::userinfo);
+    return encoded(replace_invalid_utf8(value), EncodeSet::userinfo);
 }
 
 std::expected<std::string, PatternError> canonicalize_password(std::string_view value) {
-    return encoded(value, EncodeSet::userinfo);
+    return encoded(replace_invalid_utf8(value), EncodeSet::userinfo);
 }
 
-// A hostname pattern's text is compared with the hosts of parsed URLs, which
-// are ASCII and lower-case: an upper-case letter could never match, and a
-// code point a host never holds is an error rather than a pattern that
-// matches nothing. International names would have to be converted to
-// punycode piece by piece, which this compiler does not do.
+// Canonicalize a hostname: the host state with the hostname state as state
+// override. The host ends where a path, a query or a fragment would begin,
+// and what comes after is left alone.
 std::expected<std::string, PatternError> canonicalize_hostname(std::string_view value) {
-    std::string host = remove_ascii_tab_or_newline(value);
-    for (char c : host) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return invalid("hostname", value,
-                           "is not ASCII; write an international name in its xn-- form");
+    // 1. If value is the empty string, return value.
+    if (value.empty()) {
+        return std::string{};
+    }
+    std::string input = remove_ascii_tab_or_newline(value);
+    std::size_t end = 0;
+    bool inside_brackets = false;
+    for (; end < input.size(); ++end) {
+        char c = input[end];
+        // 2. If c is U+003A (:) and insideBrackets is false: if buffer is the
+        // empty string, return failure; if state override is hostname state,
+        // then return failure.
+        if (c == ':' && !inside_brackets) {
+            return invalid("hostname", value, "holds a port");
         }
-        if (is_forbidden_domain_code_point(c)) {
-            return invalid("hostname", value, "holds a code point a host cannot hold");
+        // 3. Otherwise, if c is the EOF code point, U+002F (/), U+003F (?), or
+        // U+0023 (#), or url is special and c is U+005C (\), then the host ends.
+        if (c == '/' || c == '?' || c == '#' || c == '\\') {
+            break;
+        }
+        // 4. Otherwise: if c is U+005B ([), then set insideBrackets to true;
+        // if c is U+005D (]), then set insideBrackets to false; append c to buffer.
+        if (c == '[') {
+            inside_brackets = true;
+        } else if (c == ']') {
+            inside_brackets = false;
         }
     }
-    std::ranges::transform(host, host.begin(), ascii_lowercase);
+    std::string_view buffer = std::string_view{input}.substr(0, end);
+    // 3.1. If url is special and buffer is the empty string, return failure.
+    // (3.2 fails only for a URL with credentials or a port, which the dummy
+    // URL has not.)
+    if (buffer.empty()) {
+        return invalid("hostname", value, "has no host before its end");
+    }
+    // 3.3. Let host be the result of host parsing buffer with url is not special.
+    // 3.4. If host is failure, then return failure.
+    std::string host;
+    Output out{host, max_href_length};
+    auto kind = parse_host(buffer, HostMode::special, out);
+    if (!kind) {
+        return invalid("hostname", value,
+                       "is not a host: " + std::string{Error{kind.error()}.text()});
+    }
+    // Return dummyURL's host, serialized.
     return host;
 }
 
+// Canonicalize an IPv6 hostname.
 std::expected<std::string, PatternError> canonicalize_ipv6_hostname(std::string_view value) {
     std::string host;
     for (char c : value) {
@@ -78,23 +125,41 @@ std::expected<std::string, PatternError> canonicalize_ipv6_hostname(std::string_
     return host;
 }
 
-// Decimal digits only, at most 65535, written without leading zeros.
+// Canonicalize a port, without a protocol (as an encoding callback): the
+// port state with state override, on a URL whose scheme is the empty
+// string, so no port is any scheme's default.
 std::expected<std::string, PatternError> canonicalize_port(std::string_view value) {
-    std::string digits = remove_ascii_tab_or_newline(value);
-    if (digits.empty() || !std::ranges::all_of(digits, is_ascii_digit)) {
-        return invalid("port", value, "is not a number");
+    // 1. If portValue is the empty string, return portValue.
+    if (value.empty()) {
+        return std::string{};
     }
-    auto first = digits.find_first_not_of('0');
-    std::string number = first == std::string::npos ? "0" : digits.substr(first);
-    if (number.size() > 5 || std::stoul(number) > 65535) {
+    std::string input = remove_ascii_tab_or_newline(value);
+    // 1. If c is an ASCII digit, append c to buffer. 2. Otherwise (with a
+    // state override, any other code point or the end): if buffer is not
+    // the empty string, it is the port; otherwise return failure.
+    std::size_t digits = 0;
+    while (digits < input.size() && is_ascii_digit(input[digits])) {
+        ++digits;
+    }
+    if (digits == 0) {
+        return invalid("port", value, "does not begin with a digit");
+    }
+    // 2.1.1. Let port be the mathematical integer value that is represented by
+    // buffer in radix-10. 2.1.2. If port is not a 16-bit unsigned integer,
+    // return failure.
+    std::string_view number = std::string_view{input}.substr(0, digits);
+    number.remove_prefix(std::min(number.find_first_not_of('0'), number.size() - 1));
+    if (number.size() > 5 || std::stoul(std::string{number}) > 65535) {
         return invalid("port", value, "is above 65535");
     }
-    return number;
+    // Return dummyURL's port, serialized.
+    return std::string{number};
 }
 
-// The path of "http://dummy.invalid" followed by the text (after "/-" when
-// the text does not begin with "/", which is then taken off again), so that
-// dot segments and percent-encoding come out as the parser makes them.
+// Canonicalize a pathname: the path of "http://dummy.invalid" followed by the
+// text (after "/-" when the text does not begin with "/", which is then taken
+// off again), so that dot segments and percent-encoding come out as the
+// parser makes them. With a state override, '?' and '#' belong to the path.
 std::expected<std::string, PatternError> canonicalize_pathname(std::string_view value) {
     const bool leading_slash = value.starts_with('/');
     std::string input = "http://dummy.invalid";
@@ -102,7 +167,6 @@ std::expected<std::string, PatternError> canonicalize_pathname(std::string_view 
         input += "/-";
     }
     for (char c : value) {
-        // In a path alone, '?' and '#' are characters of the path.
         if (c == '?') {
             input += "%3F";
         } else if (c == '#') {
@@ -124,16 +188,43 @@ std::expected<std::string, PatternError> canonicalize_pathname(std::string_view 
     return path;
 }
 
+// Canonicalize an opaque pathname: the opaque path state with state
+// override; the path ends where a query or a fragment would begin.
 std::expected<std::string, PatternError> canonicalize_opaque_pathname(std::string_view value) {
-    return encoded(value, EncodeSet::c0_control);
+    std::string input = parser_input(value);
+    std::string path;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        char c = input[i];
+        // 1. If c is U+003F (?), ... query state. 2. Otherwise, if c is U+0023
+        // (#), ... fragment state.
+        if (c == '?' || c == '#') {
+            break;
+        }
+        // 3. Otherwise, if c is U+0020 SPACE: if remaining starts with U+003F
+        // (?) or U+0023 (#), then append "%20" to url's path; otherwise append
+        // U+0020 SPACE.
+        if (c == ' ') {
+            bool before_query =
+                i + 1 < input.size() && (input[i + 1] == '?' || input[i + 1] == '#');
+            path += before_query ? "%20" : " ";
+            continue;
+        }
+        // 4. Otherwise, UTF-8 percent-encode c using the C0 control
+        // percent-encode set and append the result to url's path.
+        percent_encode(path, std::string_view{&input[i], 1}, EncodeSet::c0_control);
+    }
+    return path;
 }
 
+// Canonicalize a search: the query state with state override, where '#' is
+// part of the query, of a special URL.
 std::expected<std::string, PatternError> canonicalize_search(std::string_view value) {
-    return encoded(remove_ascii_tab_or_newline(value), EncodeSet::query);
+    return encoded(parser_input(value), EncodeSet::special_query);
 }
 
+// Canonicalize a hash: the fragment state.
 std::expected<std::string, PatternError> canonicalize_hash(std::string_view value) {
-    return encoded(remove_ascii_tab_or_newline(value), EncodeSet::fragment);
+    return encoded(parser_input(value), EncodeSet::fragment);
 }
 
 }  // namespace url::pattern

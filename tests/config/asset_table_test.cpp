@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,24 +26,26 @@ std::vector<std::uint8_t> brotli_decode(std::span<const std::uint8_t> input, std
     return output;
 }
 
-TEST(AssetTable, HoldsTheWaitingPageAlone) {
+// The waiting page, and the page shown when a page's display keeps ending.
+constexpr std::string_view pages[] = {"/arret.html", "/index.html"};
+
+TEST(AssetTable, HoldsTheWaitingPageAndTheCrashPage) {
     const auto table = config::embedded_assets();
-    ASSERT_EQ(table.entries.size(), 1u);
+    ASSERT_EQ(table.entries.size(), 2u);
     // The smallest power of two at least twice the number of entries.
-    EXPECT_EQ(table.slots.size(), 2u);
-    const auto& page = table.entries[0];
-    EXPECT_EQ(page.key, "/index.html");
-    EXPECT_EQ(page.content_type, "text/html");
+    EXPECT_EQ(table.slots.size(), 4u);
+    for (auto key : pages) {
+        const auto* page = table.find(key);
+        ASSERT_NE(page, nullptr) << key;
+        EXPECT_EQ(page->key, key);
+        EXPECT_EQ(page->content_type, "text/html");
+    }
 }
 
-TEST(AssetTable, FindsTheWaitingPageAndNothingElse) {
+TEST(AssetTable, FindsNothingElse) {
     const auto table = config::embedded_assets();
-    const auto* page = table.find("/index.html");
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->key, "/index.html");
-
     for (auto unknown : {"/"sv, ""sv, "/index.htm"sv, "/INDEX.HTML"sv, "index.html"sv,
-                         "/index.html/"sv, "/index.html\0"sv, "//index.html"sv}) {
+                         "/index.html/"sv, "/index.html\0"sv, "//index.html"sv, "arret.html"sv}) {
         EXPECT_EQ(table.find(unknown), nullptr) << '"' << unknown << '"';
     }
 }
@@ -56,29 +59,34 @@ TEST(AssetTable, SlotsFollowTheSharedHash) {
     }
 }
 
-TEST(AssetTable, PageDecompressesToTheSourceFileUnchanged) {
-    const auto& page = config::embedded_assets().entries[0];
-    const auto source = config_tests::read_source_file("pages/index.html");
-    ASSERT_FALSE(source.empty());
+TEST(AssetTable, PagesDecompressToTheirSourceFilesUnchanged) {
+    for (auto key : pages) {
+        const auto& page = *config::embedded_assets().find(key);
+        const auto source = config_tests::read_source_file("pages" + std::string{key});
+        ASSERT_FALSE(source.empty()) << key;
 
-    EXPECT_EQ(page.size, source.size());
-    EXPECT_LT(page.brotli.size(), source.size());
-    EXPECT_EQ(brotli_decode(page.brotli, page.size), source);
+        EXPECT_EQ(page.size, source.size()) << key;
+        EXPECT_LT(page.brotli.size(), source.size()) << key;
+        EXPECT_EQ(brotli_decode(page.brotli, page.size), source) << key;
+    }
 }
 
 // Stored at the encoder's best quality: compressing the source again gives
 // the same bytes, as Brotli's output depends only on its input and settings.
-TEST(AssetTable, PageIsStoredAtTheBestQuality) {
-    const auto& page = config::embedded_assets().entries[0];
-    const auto source = config_tests::read_source_file("pages/index.html");
+TEST(AssetTable, PagesAreStoredAtTheBestQuality) {
+    for (auto key : pages) {
+        const auto& page = *config::embedded_assets().find(key);
+        const auto source = config_tests::read_source_file("pages" + std::string{key});
 
-    std::vector<std::uint8_t> expected(BrotliEncoderMaxCompressedSize(source.size()));
-    std::size_t size = expected.size();
-    ASSERT_TRUE(BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW,
-                                      BROTLI_MODE_GENERIC, source.size(), source.data(), &size,
-                                      expected.data()));
-    expected.resize(size);
-    EXPECT_EQ(std::vector<std::uint8_t>(page.brotli.begin(), page.brotli.end()), expected);
+        std::vector<std::uint8_t> expected(BrotliEncoderMaxCompressedSize(source.size()));
+        std::size_t size = expected.size();
+        ASSERT_TRUE(BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW,
+                                          BROTLI_MODE_GENERIC, source.size(), source.data(), &size,
+                                          expected.data()));
+        expected.resize(size);
+        EXPECT_EQ(std::vector<std::uint8_t>(page.brotli.begin(), page.brotli.end()), expected)
+            << key;
+    }
 }
 
 }  // namespace

@@ -31,11 +31,12 @@ def layout(tmp_path, program):
 
 @pytest.fixture
 def start(layout, xserver):
-    """start(*args, wrapper=()) starts the program on the test session's display."""
+    """start(*args, wrapper=(), unread_stderr=False) starts the program on the test
+    session's display."""
     started = []
 
-    def start_shell(*args, wrapper=()):
-        shell = Shell(layout, xserver, args, wrapper)
+    def start_shell(*args, wrapper=(), unread_stderr=False):
+        shell = Shell(layout, xserver, args, wrapper, unread_stderr)
         started.append(shell)
         return shell
 

@@ -8,6 +8,7 @@ import subprocess
 import time
 
 from Xlib import X, display, error, protocol
+from Xlib.ext import xtest
 
 SCREEN_WIDTH = 1920
 SCREEN_HEIGHT = 1080
@@ -108,6 +109,14 @@ class Xvfb:
             data=(32, [self.connection.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
         target.send_event(message, event_mask=0)
         self.connection.flush()
+
+    def click(self, x, y):
+        """A click of the first button at that point of the screen, through the
+        X test extension, as a user's."""
+        xtest.fake_input(self.connection, X.MotionNotify, x=x, y=y)
+        xtest.fake_input(self.connection, X.ButtonPress, 1)
+        xtest.fake_input(self.connection, X.ButtonRelease, 1)
+        self.connection.sync()
 
     # Pixels.
 

@@ -122,11 +122,13 @@ def process_gone(pid):
 
 
 class Shell:
-    """The program started in its layout; wrapper (strace, unshare) goes before it."""
+    """The program started in its layout; wrapper (strace, unshare) goes before it.
+    Its standard error goes to a file, or with unread_stderr to a pipe that
+    nobody reads."""
 
     count = 0
 
-    def __init__(self, layout, xserver, args=(), wrapper=()):
+    def __init__(self, layout, xserver, args=(), wrapper=(), unread_stderr=False):
         Shell.count += 1
         self.layout = layout
         self.xserver = xserver
@@ -137,7 +139,8 @@ class Shell:
         with open(self.stderr_path, "wb") as stderr:
             self.process = subprocess.Popen(
                 [*wrapper, str(layout.program), *args], cwd=layout.folder, env=env,
-                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.PIPE if unread_stderr else stderr)
 
     def windows(self):
         """The program's mapped top-level windows."""
@@ -176,3 +179,5 @@ class Shell:
                 except ProcessLookupError:
                     pass
             self.process.wait(timeout=20)
+        if self.process.stderr is not None:
+            self.process.stderr.close()

@@ -4,6 +4,8 @@ with the default application when a download finishes well, unless its type
 runs code. The default application is a recorder that notes each file it is
 asked to open."""
 
+import re
+import urllib.parse
 from pathlib import Path
 
 import pytest
@@ -17,7 +19,8 @@ from servers import script
 # half, then the rest once the test creates GATE; fail=1 closes the
 # connection after half (after GATE with hold), over HTTP/1.0 with http10=1,
 # over HTTP/1.1 otherwise; plain=1 sends the bytes as
-# application/octet-stream without an attachment header. The bytes are
+# application/octet-stream without an attachment header; disposition=VALUE
+# sends that Content-Disposition instead of one naming NAME. The bytes are
 # content-NAME when the test wrote one, else NAME repeated.
 SERVER = script(r'''
 import socket, urllib.parse
@@ -101,6 +104,9 @@ class Pages(http.server.BaseHTTPRequestHandler):
         self.send_response(200)
         if "plain" in query:
             self.send_header("Content-Type", "application/octet-stream")
+        elif "disposition" in query:
+            self.send_header("Content-Type", query.get("type", "application/octet-stream"))
+            self.send_header("Content-Disposition", query["disposition"])
         else:
             self.send_header("Content-Type", query.get("type", "application/octet-stream"))
             self.send_header("Content-Disposition", f'attachment; filename="{name}"')
@@ -133,7 +139,8 @@ wait_for_end_of_input()
 RECORDED_TYPES = [
     "text/csv", "text/plain", "application/pdf", "application/octet-stream",
     "application/x-ms-dos-executable", "application/x-shellscript", "application/x-desktop",
-    "application/x-executable",
+    "application/x-executable", "application/x-sharedlib", "text/html", "image/svg+xml",
+    "application/xml",
 ]
 
 
@@ -188,8 +195,8 @@ class Downloads:
         (self.layout.root / name).touch()
 
     def download(self, name, **query):
-        href = f"/files/{name}" + ("?" + "&".join(f"{k}={v}" for k, v in query.items())
-                                   if query else "")
+        href = f"/files/{urllib.parse.quote(name)}" + (
+            "?" + urllib.parse.urlencode(query) if query else "")
         self.click(href)
 
     def content(self, name, size=200000):
@@ -213,10 +220,23 @@ class Downloads:
 
     def names(self):
         """The files in the download folder, the program's temporary ones too."""
+        if not self.folder.exists():
+            return []
         return sorted(p.name for p in self.folder.iterdir() if p.is_file())
 
     def visible_names(self):
         return [name for name in self.names() if not name.startswith(".")]
+
+    def arriving(self):
+        """The downloads under way: each has a hidden temporary file of the
+        program's own (and the engine's file beside it, for the data)."""
+        return [name for name in self.names()
+                if name.startswith(".download-") and name.endswith(".part")]
+
+    def wait_arriving(self, count, timeout=30):
+        """Waits until that many downloads are under way."""
+        wait_for(lambda: len(self.arriving()) == count, timeout,
+                 f"{count} download(s) under way")
 
     def finish(self):
         """Closes the window: the program ends normally and has said nothing
@@ -272,22 +292,23 @@ def test_programs_scripts_and_launchers_are_saved_and_not_opened(downloads, layo
 def test_overlapping_downloads_open_the_last_requested_once(downloads):
     downloads.run()
     downloads.download("a.csv", type="text/csv", hold="gate-a")
-    downloads.wait_file("a.csv")
+    downloads.wait_arriving(1)
     downloads.download("b.csv", type="text/csv", hold="gate-b")
-    b = downloads.wait_file("b.csv")
+    downloads.wait_arriving(2)
+    assert downloads.visible_names() == []
 
-    # A finishes first: B's destination is opened, complete or not.
+    # A finishes first: B's destination is the one to open, and nothing is
+    # there yet, so nothing opens.
     downloads.gate("gate-a")
     a = downloads.wait_file("a.csv", downloads.content("a.csv"))
-    assert downloads.wait_opened(1) == [str(b)]
     # B's own finish finds nothing left to open.
     downloads.gate("gate-b")
-    downloads.wait_file("b.csv", downloads.content("b.csv"))
+    b = downloads.wait_file("b.csv", downloads.content("b.csv"))
 
     downloads.download("c.csv", type="text/csv")
     c = downloads.wait_file("c.csv", downloads.content("c.csv"))
-    assert downloads.wait_opened(2) == [str(b), str(c)]
-    assert str(a) not in downloads.opened()
+    assert downloads.wait_opened(1) == [str(c)]
+    assert str(a) not in downloads.opened() and str(b) not in downloads.opened()
     downloads.finish()
 
 
@@ -297,18 +318,19 @@ def test_overlapping_downloads_open_the_last_requested_once(downloads):
 def test_a_failed_download_opens_nothing_and_its_destination_waits(downloads, protocol):
     downloads.run()
     downloads.download("g.csv", type="text/csv", hold="gate-g")
-    downloads.wait_file("g.csv")
+    downloads.wait_arriving(1)
     downloads.download("f.csv", type="text/csv", hold="gate-f", fail=1,
                        **({"http10": 1} if protocol == "http10" else {}))
-    failed = downloads.wait_file("f.csv")
+    downloads.wait_arriving(2)
 
     # The server closes in the middle: what F wrote goes, and nothing opens.
     downloads.gate("gate-f")
-    # Left: G, still arriving, under its final name (and temporary ones).
-    wait_for(lambda: downloads.visible_names() == ["g.csv"], 30,
-             "the failed download's files to go")
+    # Left: G's temporary file, still arriving; no file bears a name.
+    wait_for(lambda: len(downloads.arriving()) == 1, 30, "the failed download's files to go")
+    assert downloads.visible_names() == []
     # A file now lies at F's destination: the next successful finish, G's,
     # opens it, as the destination of the last request.
+    failed = downloads.folder / "f.csv"
     failed.write_text("écrit après l'échec\n")
     downloads.gate("gate-g")
     g = downloads.wait_file("g.csv", downloads.content("g.csv"))
@@ -348,3 +370,120 @@ def test_a_response_the_view_cannot_show_is_saved_in_the_home_folder_by_default(
     saved = downloads.wait_file("donnees.bin", downloads.content("donnees.bin"))
     assert downloads.wait_opened(1) == [str(saved)]
     downloads.finish()
+
+
+# Programs, scripts and web documents by their content alone, each under no
+# name, under a name of code, and under a harmless one: only harmless
+# content under a harmless name (or none) is opened.
+CONTENTS = {
+    "programme": b"MZ\x90\x00\x03\x00\x00\x00\x04\x00\x00\x00\xff\xff" + bytes(240),
+    "script": b"#!/bin/sh\necho bonjour\n",
+    "elf": b"\x7fELF\x02\x01\x01" + bytes(9) + b"\x02\x00\x3e\x00\x01\x00\x00\x00" + bytes(232),
+    "page": b"<!DOCTYPE html>\n<html><script>alert(1)</script></html>\n",
+    "dessin": b'<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>\n',
+    "document": b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n",
+    "texte": "élève;note\nCamille;18\n".encode(),
+}
+HARMLESS_CONTENTS = ["document", "texte"]
+EXTENSIONS = {"aucune": "", "code": ".sh", "anodine": ".pdf"}
+
+
+def test_a_file_whose_content_runs_code_is_not_opened_whatever_its_name(downloads, layout):
+    names = {}
+    for kind, content in CONTENTS.items():
+        for extension_kind, extension in EXTENSIONS.items():
+            name = f"bulletin-{kind}-{extension_kind}{extension}"
+            (layout.root / f"content-{name}").write_bytes(content)
+            names[name] = kind in HARMLESS_CONTENTS and extension_kind != "code"
+    downloads.run()
+    for name in names:
+        downloads.download(name)
+        downloads.wait_file(name, (layout.root / f"content-{name}").read_bytes())
+
+    # A landmark: every open before it has been recorded.
+    downloads.download("fin.csv", type="text/csv")
+    landmark = downloads.wait_file("fin.csv", downloads.content("fin.csv"))
+    expected = [str(downloads.folder / name) for name, opened in names.items() if opened]
+    assert downloads.wait_opened(len(expected) + 1) == [*expected, str(landmark)]
+    downloads.finish()
+
+
+def test_a_name_too_long_for_the_file_system_is_shortened_and_keeps_its_extension(downloads):
+    name = "é" * 148 + ".pdf"  # 300 bytes
+    assert len(name.encode()) == 300
+    disposition = "attachment; filename*=UTF-8''" + urllib.parse.quote(name)
+    downloads.run()
+    downloads.download(name, type="application/pdf", disposition=disposition)
+    first = downloads.wait_file("é" * 125 + ".pdf", downloads.content(name))
+    assert downloads.wait_opened(1) == [str(first)]
+    # The numbered name is shortened as well.
+    downloads.download(name, type="application/pdf", disposition=disposition)
+    second = downloads.wait_file("é" * 123 + " (1).pdf", downloads.content(name))
+    assert downloads.wait_opened(2) == [str(first), str(second)]
+    assert all(len(saved.encode()) <= 255 for saved in downloads.names())
+    downloads.finish()
+
+
+def test_a_download_the_program_cannot_save_is_reported_in_one_line(downloads, layout):
+    # The user's settings name, as the download folder, a file.
+    downloads.folder.write_text("pas un dossier\n")
+    downloads.run()
+    downloads.download("rapport.csv", type="text/csv")
+    line = wait_for(lambda: [line for line in downloads.shell.stderr().splitlines()
+                             if line.startswith("[coquille] ")], 30, "the report")
+    assert len(line) == 1, downloads.shell.stderr()
+    assert re.fullmatch(
+        r"\[coquille\] le téléchargement de http://127\.0\.0\.1:\d+/files/rapport\.csv\?\S* "
+        r"n'a pas pu être enregistré : cannot use " + re.escape(str(downloads.folder)) +
+        r"/rapport\.csv: Not a directory", line[0]), line[0]
+    assert downloads.folder.read_text() == "pas un dossier\n"
+    downloads.xserver.close(downloads.window)
+    assert downloads.shell.wait_exit() == 0, downloads.shell.stderr()
+
+
+def test_a_name_with_a_nul_is_no_name_and_the_address_does_not_name_the_file(downloads):
+    downloads.run()
+    downloads.download("rapport.pdf", type="application/pdf",
+                       disposition="attachment; filename*=UTF-8''rapport%00.exe")
+    saved = downloads.wait_file("download", downloads.content("rapport.pdf"))
+    assert downloads.wait_opened(1) == [str(saved)]
+    assert downloads.names() == ["download"]
+    downloads.finish()
+
+
+def test_a_name_taken_before_the_download_completes_is_left_and_the_file_opened_is_the_new(
+        downloads):
+    downloads.run()
+    downloads.download("rapport.csv", type="text/csv", hold="gate")
+    downloads.wait_arriving(1)
+    # While the data arrives, the user saves a file of that name.
+    kept = downloads.folder / "rapport.csv"
+    kept.write_text("élève;note\nCamille;18\n")
+    downloads.gate("gate")
+    saved = downloads.wait_file("rapport (1).csv", downloads.content("rapport.csv"))
+    assert downloads.wait_opened(1) == [str(saved)]
+    assert kept.read_text() == "élève;note\nCamille;18\n"
+    assert downloads.names() == ["rapport (1).csv", "rapport.csv"]
+    downloads.finish()
+
+
+def test_closing_the_window_during_a_download_leaves_no_file(downloads):
+    downloads.run()
+    downloads.download("rapport.pdf", type="application/pdf", hold="gate")
+    downloads.wait_arriving(1)
+    downloads.finish()
+    # Neither the file's name, which the next download of it will find free,
+    # nor the temporary files (the engine's own goes once its network process
+    # has seen the cancellation).
+    wait_for(lambda: downloads.names() == [], 10, "the download's files to go")
+
+
+def test_a_program_killed_during_a_download_leaves_nothing_under_the_files_name(downloads):
+    downloads.run()
+    downloads.download("rapport.pdf", type="application/pdf", hold="gate")
+    downloads.wait_arriving(1)
+    downloads.shell.process.kill()
+    downloads.shell.wait_exit()
+    # Only temporary files, hidden, whose names no one takes for the file.
+    assert downloads.visible_names() == []
+    assert all(name.startswith(".download-") for name in downloads.names()), downloads.names()

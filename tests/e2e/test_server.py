@@ -4,6 +4,7 @@ relayed, its announced address shown in the window, killed at exit."""
 import json
 import os
 import signal
+import socket
 from pathlib import Path
 
 import pytest
@@ -147,6 +148,15 @@ def test_a_server_that_cannot_start_is_a_fatal_stop(start, layout):
     assert first.startswith("le serveur embarqué n'a pas démarré: ") and len(first) > 38, first
 
 
+def test_a_server_whose_interpreter_is_missing_names_the_interpreter(start, layout):
+    layout.place_server("#!/usr/bin/python9 -u\nprint('bonjour')\n")
+    shell = start()
+    assert shell.wait_exit() == -signal.SIGABRT, shell.stderr()
+    assert shell.stderr().splitlines()[0] == (
+        "le serveur embarqué n'a pas démarré: the interpreter /usr/bin/python9 named on the "
+        "program's first line was not found")
+
+
 @pytest.fixture
 def source_server():
     """A server in the build's own source folder, the second place looked at."""
@@ -232,6 +242,25 @@ wait_for_end_of_input()
     wait_for(lambda: shows_server_page(xserver), 30, "the server's page")
 
 
+def test_a_standard_error_that_nobody_reads_holds_back_neither_the_page_nor_the_exit(
+        start, layout, xserver):
+    layout.place_server(script(r"""
+port = serve("#123456")
+line = b"migration appliquee: " + b"0123456789" * 8 + b"\n"
+for _ in range(200):
+    os.write(2, line * 1000)
+record("written", "20 MB")
+announce(f"http://127.0.0.1:{port}/")
+wait_for_end_of_input()
+"""))
+    shell = start(unread_stderr=True)
+    window = shell.wait_window()
+    assert notes(layout, "written", timeout=60) == ["20 MB"]
+    wait_for(lambda: shows_server_page(xserver), 30, "the server's page")
+    xserver.close(window)
+    assert shell.wait_exit() == 0
+
+
 def test_standard_input_stays_open_and_empty_while_the_program_runs(start, layout):
     layout.place_server(script("""
 ready, _, _ = select.select([0], [], [], 3.0)
@@ -242,6 +271,72 @@ record("stdin", "eof")
     shell = start()
     shell.wait_window()
     assert notes(layout, "stdin") == ["open"]
+
+
+def test_a_server_that_signals_its_whole_group_leaves_the_program_running(start, layout,
+                                                                          xserver):
+    # As a server stopping its workers does. The program leads a session of
+    # its own, as when a desktop starts it: its group is no one else's.
+    layout.place_server("""#!/bin/sh
+echo $$ >> "$(dirname "$0")/../../server-starts"
+kill -TERM 0
+sleep 60
+""")
+    shell = start(wrapper=("setsid",))
+    window = shell.wait_window()
+    pid = int(wait_for(layout.server_starts, 30, "the server to start")[0])
+    wait_for(lambda: process_gone(pid), 30, "the server to end by its own signal")
+    waiting_page.wait_until_painted(xserver)
+    assert shell.process.poll() is None, shell.stderr()
+    assert shell.windows() == [window]
+    xserver.close(window)
+    assert shell.wait_exit() == 0, shell.stderr()
+
+
+def port_is_free(port):
+    with socket.socket() as probe:
+        try:
+            probe.bind(("127.0.0.1", port))
+        except OSError:
+            return False
+    return True
+
+
+def test_workers_that_left_the_server_end_with_it(start, layout, xserver):
+    # One worker in a session of its own, one a daemon whose parent ended at
+    # once: both hold a port.
+    layout.place_server(script("""
+import socket
+
+def worker(name):
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen()
+    record(name, f"{os.getpid()} {listener.getsockname()[1]}")
+    time.sleep(120)
+    os._exit(0)
+
+if os.fork() == 0:
+    os.setsid()
+    worker("worker")
+if os.fork() == 0:
+    os.setsid()
+    if os.fork() == 0:
+        worker("daemon")
+    os._exit(0)
+os.wait()
+wait_for_end_of_input()
+"""))
+    shell = start()
+    window = shell.wait_window()
+    workers = [notes(layout, name)[0].split() for name in ("worker", "daemon")]
+    for pid, port in workers:
+        assert not process_gone(int(pid)) and not port_is_free(int(port))
+    xserver.close(window)
+    assert shell.wait_exit() == 0, shell.stderr()
+    for pid, port in workers:
+        wait_for(lambda: process_gone(int(pid)), 10, f"the worker {pid} to go")
+        wait_for(lambda: port_is_free(int(port)), 10, f"the port {port} to be free")
 
 
 # The engine is told of the rendering choice through one of its variables,

@@ -48,3 +48,18 @@ def test_browser_data_goes_under_the_identifier_and_nothing_beside_the_program(
     assert (layout.data_home / identifier / "cookies.sqlite").is_file()
     assert (layout.cache_home / identifier).is_dir()
     assert layout.program_files() == files_before
+
+
+@pytest.mark.parametrize("broken", ["data", "cache"])
+def test_a_browser_folder_that_cannot_be_used_is_a_fatal_stop(start, layout, broken):
+    # A file where the engine's folder belongs.
+    home = layout.data_home if broken == "data" else layout.cache_home
+    folder = home / "org.tavro.coquille"
+    folder.write_text("pas un dossier\n")
+    shell = start()
+    assert shell.wait_exit() == -signal.SIGABRT, shell.stderr()
+    first_line = shell.stderr().splitlines()[0]
+    assert first_line.startswith(f"la coquille n'a pas pu démarrer: the browser {broken} "
+                                 f"folder {folder} cannot be created: "), shell.stderr()
+    assert folder.read_text() == "pas un dossier\n"
+    assert layout.server_starts() == []

@@ -68,3 +68,15 @@ ChildRun run_in_child(const std::function<void()>& body, std::chrono::seconds bo
     close(pipe_ends[0]);
     return run;
 }
+
+UnreadStderr leave_stderr_unread() {
+    UnreadStderr unread{dup(STDERR_FILENO), -1};
+    int ends[2];
+    if (unread.report < 0 || pipe(ends) != 0) {
+        _exit(2);
+    }
+    dup2(ends[1], STDERR_FILENO);
+    close(ends[1]);
+    unread.read_end = ends[0];
+    return unread;
+}

@@ -18,3 +18,11 @@ struct ChildRun {
 // a process it started still holds the pipe.
 ChildRun run_in_child(const std::function<void()>& body,
                       std::chrono::seconds bound = std::chrono::seconds{60});
+
+// In a child: its standard error becomes a pipe that nobody reads (yet).
+// Gives the standard error it had, to report on, and the pipe's reading end.
+struct UnreadStderr {
+    int report = -1;
+    int read_end = -1;
+};
+UnreadStderr leave_stderr_unread();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "child_run.h"
+#include "platform/linux/stderr_takeover.h"
 
 namespace {
 
@@ -172,6 +173,35 @@ TEST(WriteStderr, AReaderThatHasGoneDropsTheText) {
     });
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
+}
+
+// The program's standard error is a pipe that nobody reads. Once it is taken
+// over, neither a child process that writes two megabytes to it, as the
+// engine's processes write their warnings, nor the program writing as much
+// itself waits on the stream.
+TEST(TakeOverStderr, NeitherTheProgramNorItsChildrenWaitOnAStreamNobodyReads) {
+    auto run = run_in_child([] {
+        auto unread = leave_stderr_unread();
+        host::take_over_stderr();
+
+        pid_t child = fork();
+        if (child == 0) {
+            execl("/bin/sh", "sh", "-c", "head -c 2000000 /dev/zero | tr '\\0' x >&2",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::string line(999, 'y');
+        line += '\n';
+        for (int i = 0; i < 2000; ++i) {
+            (void)write(STDERR_FILENO, line.data(), line.size());
+        }
+        std::string said = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "both ended" : "?";
+        (void)write(unread.report, said.data(), said.size());
+    });
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    EXPECT_EQ(run.stderr_text, "both ended");
 }
 
 void exit_three(int) {

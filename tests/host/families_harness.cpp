@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -60,17 +61,23 @@ Json Families::call(std::string_view family, std::string_view operation, Json ar
     if (handler == nullptr) {
         return {{"error", "no operation " + std::string{family} + "|" + std::string{operation}}};
     }
-    Json answer;
-    auto state =
-        std::make_shared<host::ReplyState>(std::string{operation}, [&answer](host::Answer given) {
-            answer = given ? Json{{"ok", *given}} : Json{{"error", given.error()}};
+    // Some operations answer from a worker, or later from the main loop.
+    auto answer = std::make_shared<std::optional<Json>>();
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    auto state = std::make_shared<host::ReplyState>(
+        std::string{operation}, [answer, answered](host::Answer given) {
+            *answer = given ? Json{{"ok", *given}} : Json{{"error", given.error()}};
+            *answered = true;
         });
     host::Invocation invocation{app_,
                                 {"principale", "principale", page == 0 ? this->page() : page},
                                 std::move(args),
                                 host::Webview{window}};
     (*handler)(std::move(invocation), host::Reply{std::move(state)});
-    return answer;
+    if (!wait_until([&] { return answered->load(); })) {
+        return {{"error", "no answer from " + std::string{family} + "|" + std::string{operation}}};
+    }
+    return std::move(**answer);
 }
 
 std::uint64_t Families::page() const {

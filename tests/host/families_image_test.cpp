@@ -154,7 +154,7 @@ TEST(ImageFamily, RefusesWhatIsNotAnImage) {
          "a 3 x 2 image has 24 bytes of RGBA, not 23"},
         {"new",
          {{"rgba", Bytes(24, 0)}, {"width", 0}, {"height", 2}},
-         "the argument \"width\" must be a whole number from 1 to 8192"},
+         "the argument \"width\" must be a whole number from 1 to 1024"},
         {"new",
          {{"rgba", {1, 2, 256}}, {"width", 1}, {"height", 1}},
          "the argument \"rgba\" must be an array of bytes (whole numbers from 0 to 255)"},
@@ -167,10 +167,10 @@ TEST(ImageFamily, RefusesWhatIsNotAnImage) {
         {"size", {{"rid", 12345}}, "there is no resource with id 12345"},
         {"from_bytes",
          {{"bytes", huge}},
-         "the png image is 100000 x 2; images are at most 8192 pixels on a side"},
+         "the png image is 100000 x 2; images are at most 1024 pixels on a side"},
         {"from_bytes",
          {{"bytes", ico_of({{0, 2, huge}})}},
-         "the png image is 100000 x 2; images are at most 8192 pixels on a side"},
+         "the png image is 100000 x 2; images are at most 1024 pixels on a side"},
         {"from_bytes", {{"bytes", ico_of({})}}, "the ico file holds no image"},
         {"from_bytes", {{"bytes", cut_directory}}, "the ico file is cut short in its directory"},
         {"from_bytes", {{"bytes", outside}}, "the ico file's image 1 lies outside the file"},
@@ -208,7 +208,10 @@ TEST(ResourcesFamily, IdsBelongToTheirPageAndGoWhenClosedOrWhenThePageGoes) {
         families.page_gone(1);
         answers["page gone"] = families.call("image", "size", {{"rid", second}}, 1);
         answers["kept"] = families.call("image", "size", {{"rid", kept}}, 2);
-        answers["ids"] = {first, second, kept};
+        // A call of the page that has gone, come late, keeps nothing.
+        auto late = families.call("image", "new", image, 1)["ok"];
+        answers["late"] = families.call("image", "size", {{"rid", late}}, 1);
+        answers["ids"] = {first, second, kept, late};
         return answers;
     });
     const auto& a = run.answers;
@@ -224,6 +227,7 @@ TEST(ResourcesFamily, IdsBelongToTheirPageAndGoWhenClosedOrWhenThePageGoes) {
     EXPECT_EQ(a["close again"], none(ids[0]));
     EXPECT_EQ(a["page gone"], none(ids[1]));
     EXPECT_EQ(a["kept"], ok({{"width", 3}, {"height", 2}}));
+    EXPECT_EQ(a["late"], none(ids[3]));
 }
 
 }  // namespace

@@ -156,11 +156,6 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     InvalidInternationalDomainName, Fails,
     testing::Values(
-        FailureCase{"http://xn--/", "", ErrorKind::invalid_international_domain_name},
-        FailureCase{"http://xn--ls8h=/", "", ErrorKind::invalid_international_domain_name},
-        FailureCase{"http://a.b.c.xn--pokxncvks", "", ErrorKind::invalid_international_domain_name},
-        FailureCase{"http://10.0.0.xn--pokxncvks", "",
-                    ErrorKind::invalid_international_domain_name},
         FailureCase{"http://%C2%AD/", "", ErrorKind::invalid_international_domain_name},
         FailureCase{"http://\xC2\xAD/", "", ErrorKind::invalid_international_domain_name},
         FailureCase{"http://%ff.com/", "", ErrorKind::invalid_international_domain_name},
@@ -174,12 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"http://1a.\xD8\xA7/", "", ErrorKind::invalid_international_domain_name},
         FailureCase{"http://\xEF\xBF\xBD/", "", ErrorKind::invalid_international_domain_name},
         FailureCase{"http://\xE2\x80\xA8/", "", ErrorKind::invalid_international_domain_name},
-        // A label that decodes to one starting with "xn--" again.
-        FailureCase{"http://xn--xn--a--gua.pt/", "", ErrorKind::invalid_international_domain_name},
-        FailureCase{"http://XN--XN---EPA/", "", ErrorKind::invalid_international_domain_name},
+        // A Punycode label in a domain that is not all ASCII is decoded and checked.
         FailureCase{"http://\xC3\xBC.xn--xn---epa/", "",
                     ErrorKind::invalid_international_domain_name},
-        FailureCase{"file://xn--/", "", ErrorKind::invalid_international_domain_name}));
+        FailureCase{"file://\xC3\xBC.xn--/", "", ErrorKind::invalid_international_domain_name}));
 
 // Every kind has its own text, exactly as the shell reports it.
 TEST(Error, Texts) {

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "pattern_canonical.h"
 #include "url.h"
 
 namespace {
@@ -70,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         Split{"https://example.com/*?#*", "https", absent, absent, "example.com", "", "/*?", "",
               "*"},
         // No scheme: the whole string is a path.
-        Split{"/books/:id", absent, absent, absent, absent, absent, "/books/:id", absent, absent}));
+        Split{"/books/:id", absent, absent, absent, absent, absent, "/books/:id", absent, absent},
+        // A '/' inside a group does not end the hostname.
+        Split{"https://{sub.}?example{.com/}foo", "https", absent, absent,
+              "{sub.}?example{.com/}foo", "", absent, absent, absent}));
 
 struct Match {
     std::string_view pattern;
@@ -130,6 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Match{"https://example.com:443/", "https://example.com/", true},
                     Match{"https://example.com/café", "https://example.com/caf%C3%A9", true},
                     Match{"https://example.com/a/../b", "https://example.com/b", true},
+                    // A hostname is parsed as the host parser parses it.
+                    Match{"https://caf\xC3\xA9.com/", "https://xn--caf-dma.com/", true},
+                    Match{"http://0x7f.1:*/", "http://127.0.0.1:8080/", true},
+                    // Fixed text is cut where the host ends: here the hostname
+                    // pattern is "{sub.}?example.com".
+                    Match{"https://{sub.}?example{.com/}foo", "https://example.com/", true},
+                    Match{"https://{sub.}?example{.com/}foo", "https://sub.example.com/x", true},
+                    Match{"https://{sub.}?example{.com/}foo", "https://example.comfoo/", false},
+                    // A search is made canonical as in a special URL, where ' is encoded.
+                    Match{"https://example.com/?q='x'", "https://example.com/?q='x'", true},
                     // Colons of an IPv6 address are escaped, or they would start names.
                     Match{"http://[\\:\\:1]:*/", "http://[0:0::1]:8080/", true},
                     Match{"mailto:*", "mailto:someone@example.com", true},
@@ -174,16 +189,109 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"https://example.com/:id/:id", "\"id\" is used twice"},
                     Refusal{"https://example.com/{a", "not closed"},
                     Refusal{"https://example.com/a}", "unexpected \"}\""},
-                    Refusal{"https://exa mple.com/", "a host cannot hold"},
-                    Refusal{"https://café.com/", "not ASCII"},
+                    Refusal{"https://exa mple.com/", "invalid domain character"},
                     // Not a named group hidden in an overlong ':'.
-                    Refusal{"https://\xC0\xBAsub.example.com/", "not ASCII"},
+                    Refusal{"https://\xC0\xBAsub.example.com/", "invalid international domain"},
+                    Refusal{"https://1.2.3.256/", "invalid IPv4 address"},
                     Refusal{"https://example.com:99999/", "above 65535"},
-                    Refusal{"https://example.com:8a/", "not a number"},
+                    Refusal{"https://example.com:-8/", "does not begin with a digit"},
                     Refusal{"ht tp://example.com/", "not a URL scheme"},
                     Refusal{"http://[\\:\\:g]/", "IPv6"},
                     Refusal{"https://example.com/:", "syntax error"},
                     Refusal{"https://example.com/(", "syntax error"},
                     Refusal{"https://example.com/\\", "syntax error"}));
+
+// Components given one by one, as a dictionary of them would give them.
+TEST(PatternInit, HostnameAndPortAreCutAsTheParserCutsThem) {
+    url::PatternInit init;
+    init.protocol = "http";
+    init.hostname = "example.com/ignoredpath";
+    auto pattern = url::Pattern::compile(init);
+    ASSERT_TRUE(pattern) << pattern.error().message;
+    EXPECT_TRUE(pattern->matches(*url::parse("http://example.com/")));
+
+    init.protocol = "https";
+    init.port = "80 ";
+    pattern = url::Pattern::compile(init);
+    ASSERT_TRUE(pattern) << pattern.error().message;
+    EXPECT_TRUE(pattern->matches(*url::parse("https://example.com:80/")));
+    EXPECT_FALSE(pattern->matches(*url::parse("https://example.com/")));
+}
+
+struct Canonical {
+    std::string_view value;
+    std::string_view canonical;  // "" when the value is refused
+};
+
+void PrintTo(const Canonical& c, std::ostream* os) {
+    *os << '"' << c.value << '"';
+}
+
+void expect_canonical(const Canonical& c,
+                      const std::expected<std::string, url::PatternError>& result) {
+    if (c.canonical.empty()) {
+        EXPECT_FALSE(result) << *result;
+    } else {
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_EQ(*result, c.canonical);
+    }
+}
+
+class CanonicalHostname : public testing::TestWithParam<Canonical> {};
+
+// The host state with the hostname state as its override: the host ends at
+// '/', '?', '#' or '\', a ':' is a port where none may be, and what is left
+// goes through the host parser.
+TEST_P(CanonicalHostname, IsTheHostStatesHost) {
+    expect_canonical(GetParam(), url::pattern::canonicalize_hostname(GetParam().value));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CanonicalHostname,
+    testing::Values(Canonical{"example.com/ignoredpath", "example.com"},
+                    Canonical{"EXAMPLE.com?q", "example.com"}, Canonical{"a#b", "a"},
+                    Canonical{"a\\b", "a"}, Canonical{"a\tb\n", "ab"},
+                    Canonical{"b\xC3\xBC"
+                              "cher.de",
+                              "xn--bcher-kva.de"},
+                    Canonical{"xn--a", "xn--a"}, Canonical{"0x7F.1", "127.0.0.1"},
+                    Canonical{".example.com", ".example.com"}, Canonical{"a:80", ""},
+                    Canonical{"/path", ""}, Canonical{"exa mple", ""}, Canonical{"a<b", ""},
+                    Canonical{"1.2.3.256", ""}, Canonical{"\xC3\xBC.xn--a", ""}));
+
+class CanonicalPort : public testing::TestWithParam<Canonical> {};
+
+// The port state with a state override: the digits up to the first code
+// point that is not one, at most 65535.
+TEST_P(CanonicalPort, IsThePortStatesPort) {
+    expect_canonical(GetParam(), url::pattern::canonicalize_port(GetParam().value));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CanonicalPort,
+                         testing::Values(Canonical{"80 ", "80"}, Canonical{"8080/x", "8080"},
+                                         Canonical{"8a", "8"}, Canonical{"0080", "80"},
+                                         Canonical{"0", "0"}, Canonical{"\t443", "443"},
+                                         Canonical{"65535", "65535"}, Canonical{"a8", ""},
+                                         Canonical{" 80", ""}, Canonical{"\t", ""},
+                                         Canonical{"65536", ""},
+                                         Canonical{"000000000000000000099999", ""}));
+
+// The other components, each as the state of the URL parser that the
+// standard names reads it in a special URL.
+TEST(Canonicalize, OtherComponentsAsTheirParserStates) {
+    using namespace url::pattern;
+    expect_canonical({"HTTP", "http"}, canonicalize_protocol("HTTP"));
+    expect_canonical({"ht tp", ""}, canonicalize_protocol("ht tp"));
+    expect_canonical({"a b:c", "a%20b%3Ac"}, canonicalize_username("a b:c"));
+    expect_canonical({"q='x'#y z", "q=%27x%27%23y%20z"}, canonicalize_search("q='x'#y z"));
+    expect_canonical({"a#b`", "a#b%60"}, canonicalize_hash("a#b`"));
+    expect_canonical({"a\tb", "ab"}, canonicalize_search("a\tb"));
+    // An opaque path ends where a query or a fragment would begin, and a
+    // space just before one is encoded.
+    expect_canonical({"a b?c", "a b"}, canonicalize_opaque_pathname("a b?c"));
+    expect_canonical({"a ?c", "a%20"}, canonicalize_opaque_pathname("a ?c"));
+    expect_canonical({"a#c", "a"}, canonicalize_opaque_pathname("a#c"));
+    expect_canonical({"a\x01\tb", "a%01b"}, canonicalize_opaque_pathname("a\x01\tb"));
+}
 
 }  // namespace

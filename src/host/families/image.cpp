@@ -9,11 +9,17 @@
 #include <fstream>
 #include <iterator>
 
+#include "detail/bridge_request.h"
+#include "detail/main_thread.h"
 #include "families/makers.h"
 
 namespace host::families {
 
 namespace {
+
+// The pixels of the largest image, four characters a byte at most in JSON,
+// fit in one call each way: as the arguments of `new`, as the answer of `rgba`.
+static_assert(std::size_t{largest_image_side} * largest_image_side * 4 * 4 < largest_request);
 
 // Files larger than this are not read: no icon comes near it.
 constexpr std::uintmax_t largest_file = 64 * 1024 * 1024;
@@ -80,31 +86,34 @@ Result<ImageData> from_path(const Json& args) {
 
 using Maker = Result<ImageData> (*)(const Json&);
 
+// Reading a large image's pixels from the arguments, or its file, and letting
+// go of the arguments take long: that is done on a worker, and the window's
+// main thread only files the image under the page that made it.
 CommandHandler making(std::shared_ptr<FamilyState> state, Maker make) {
-    return immediate([state, make](const Invocation& call) -> Result<Json> {
-        auto image = make(call.args);
-        if (!image) {
-            return std::unexpected(image.error());
-        }
-        return state->resources.add(page_of(call.caller),
-                                    std::make_shared<Image>(std::move(*image)));
-    });
+    return [state, make](Invocation call, Reply reply) {
+        call.app.runtime().spawn([state, make, owner = page_of(call.caller),
+                                  args = std::move(call.args), reply = std::move(reply)]() mutable {
+            auto image = make(args);
+            args = Json{};
+            post_to_main([state = std::move(state), owner = std::move(owner),
+                          image = std::move(image), reply = std::move(reply)]() mutable {
+                if (!image) {
+                    std::move(reply).reject(std::move(image.error()));
+                    return;
+                }
+                std::move(reply).resolve(
+                    state->resources.add(owner, std::make_shared<Image>(std::move(*image))));
+            });
+        });
+    };
 }
 
-using Reading = Json (*)(const ImageData&);
-
-CommandHandler reading(std::shared_ptr<FamilyState> state, Reading read) {
-    return immediate([state, read](const Invocation& call) -> Result<Json> {
-        auto id = id_arg(call.args, "rid");
-        if (!id) {
-            return std::unexpected(id.error());
-        }
-        auto image = state->resources.get<Image>(page_of(call.caller), *id, "an image");
-        if (!image) {
-            return std::unexpected(image.error());
-        }
-        return read((*image)->data);
-    });
+Result<std::shared_ptr<Image>> image_of(const FamilyState& state, const Invocation& call) {
+    auto id = id_arg(call.args, "rid");
+    if (!id) {
+        return std::unexpected(id.error());
+    }
+    return state.resources.get<Image>(page_of(call.caller), *id, "an image");
 }
 
 }  // namespace
@@ -114,10 +123,24 @@ CommandFamily image_family(std::shared_ptr<FamilyState> state) {
     family.add("new", making(state, from_rgba));
     family.add("from_bytes", making(state, from_bytes));
     family.add("from_path", making(state, from_path));
-    family.add("size", reading(state, [](const ImageData& image) {
-                   return Json{{"width", image.width}, {"height", image.height}};
+    family.add("size", immediate([state](const Invocation& call) -> Result<Json> {
+                   auto image = image_of(*state, call);
+                   if (!image) {
+                       return std::unexpected(image.error());
+                   }
+                   return Json{{"width", (*image)->data.width}, {"height", (*image)->data.height}};
                }));
-    family.add("rgba", reading(state, [](const ImageData& image) { return Json(image.rgba); }));
+    // A large image's pixels, as JSON, are written on a worker.
+    family.add("rgba", [state](Invocation call, Reply reply) {
+        auto image = image_of(*state, call);
+        if (!image) {
+            std::move(reply).reject(std::move(image.error()));
+            return;
+        }
+        call.app.runtime().spawn([image = std::move(*image), reply = std::move(reply)]() mutable {
+            std::move(reply).resolve(Json(image->data.rgba));
+        });
+    });
     return family;
 }
 

@@ -12,9 +12,9 @@
 
 namespace host::families {
 
-// The largest width and height of an image, so that one image never takes
-// more than 256 MiB.
-inline constexpr int largest_image_side = 8192;
+// The largest width and height of an image: larger than any icon, and small
+// enough that its pixels fit in one call (see largest_request).
+inline constexpr int largest_image_side = 1024;
 
 // Four bytes per pixel, red, green, blue and alpha (not premultiplied), rows
 // from the top.

@@ -1,5 +1,6 @@
 #include "families/resource_table.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace host::families {
@@ -14,6 +15,11 @@ Result<std::optional<std::int64_t>> optional_id_arg(const Json& args, std::strin
 
 ResourceId ResourceTable::add(const PageKey& owner, std::shared_ptr<Resource> resource) {
     auto id = next_++;
+    if (auto gone = gone_up_to_.find(owner.webview);
+        gone != gone_up_to_.end() && owner.page <= gone->second) {
+        resource->release();
+        return id;
+    }
     entries_.emplace(id, Entry{owner, std::move(resource)});
     return id;
 }
@@ -50,6 +56,8 @@ Result<void> ResourceTable::close(const PageKey& owner, std::int64_t id) {
 }
 
 void ResourceTable::release_page(const PageKey& owner) {
+    auto& last_gone = gone_up_to_[owner.webview];
+    last_gone = std::max(last_gone, owner.page);
     std::vector<std::shared_ptr<Resource>> gone;
     for (auto entry = entries_.begin(); entry != entries_.end();) {
         if (entry->second.owner == owner) {

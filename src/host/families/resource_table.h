@@ -37,6 +37,8 @@ class Resource {
 
 class ResourceTable {
   public:
+    // A page that has gone (one made on a worker may come late) keeps
+    // nothing: the resource is released at once, and its id leads nowhere.
     ResourceId add(const PageKey& owner, std::shared_ptr<Resource> resource);
 
     // The resource of that id if the page owns it, as a T; `what` names T in
@@ -86,6 +88,9 @@ class ResourceTable {
     // Ids are never reused, so a stale id never reaches a newer resource.
     ResourceId next_ = 1;
     std::map<ResourceId, Entry> entries_;
+    // For each webview, the last of its pages released: a view's pages are
+    // numbered in the order it shows them, so every one up to it has gone.
+    std::map<std::string, std::uint64_t, std::less<>> gone_up_to_;
 };
 
 }  // namespace host::families

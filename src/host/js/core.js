@@ -43,11 +43,14 @@
     const callbacks = new Map();
     let interceptor = null;
 
-    channel.addEventListener(ANSWER, (event) => {
+    const onAnswer = (event) => {
         let answer;
         try {
             answer = JSON.parse(event.detail);
         } catch (error) {
+            return;
+        }
+        if (answer === null || typeof answer !== "object") {
             return;
         }
         const waiting = pending.get(answer.id);
@@ -60,13 +63,16 @@
         } else {
             waiting.resolve(answer.value);
         }
-    });
+    };
 
-    channel.addEventListener(DELIVER, (event) => {
+    const onDeliver = (event) => {
         let values;
         try {
             values = JSON.parse(event.detail);
         } catch (error) {
+            return;
+        }
+        if (!Array.isArray(values)) {
             return;
         }
         for (const [id, value] of values) {
@@ -83,7 +89,22 @@
                 });
             }
         }
-    });
+    };
+
+    channel.addEventListener(ANSWER, onAnswer);
+    channel.addEventListener(DELIVER, onDeliver);
+    if (channel !== document) {
+        // The top frame's document outlives this frame: once the frame is
+        // removed or shows another document, its listeners go, or they would
+        // keep it alive and run its callbacks still. A frame kept for going
+        // back ("persisted") keeps them, and hears its values on its return.
+        window.addEventListener("pagehide", (event) => {
+            if (!event.persisted) {
+                channel.removeEventListener(ANSWER, onAnswer);
+                channel.removeEventListener(DELIVER, onDeliver);
+            }
+        });
+    }
 
     function invoke(name, args = {}) {
         if (interceptor !== null) {
@@ -92,9 +113,17 @@
         }
         return new Promise((resolve, reject) => {
             const id = nextId();
+            let request;
+            try {
+                request = JSON.stringify({id, name, args});
+            } catch (error) {
+                // Arguments that are no JSON (a BigInt, a cycle, a getter that
+                // throws) never leave the page.
+                reject(new Error(`the call ${String(name)} cannot be sent: ${error.message}`));
+                return;
+            }
             pending.set(id, {resolve, reject});
-            channel.dispatchEvent(
-                new CustomEvent(REQUEST, {detail: JSON.stringify({id, name, args})}));
+            channel.dispatchEvent(new CustomEvent(REQUEST, {detail: request}));
         });
     }
 

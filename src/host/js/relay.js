@@ -4,51 +4,137 @@
 //
 // The page's bridge object asks it for calls through DOM events on the
 // frame's document, with the request as a JSON string (strings cross script
-// worlds whole). It forwards each call with what only it can tell reliably:
-// whether its frame is the top frame, and the frame's address. The answer
-// goes back the same way. Events, in order:
+// worlds whole). It forwards each request with what only it can tell
+// reliably: whether its frame is the top frame, and the frame's address. The
+// host reads and checks the request, and answers with the whole text of the
+// answer event. The relay reads neither: a call's arguments and answer may be
+// large (an image's pixels), and each reading would copy them again; a long
+// answer it takes in pieces. Events, in order, each with a JSON string:
 //   "__hote__:request"  page -> relay  {id, name, args}
 //   "__hote__:answer"   relay -> page  {id, value} or {id, error}
 //   "__hote__:deliver"  relay -> page  [[callback id, value], ...]
+//
+// It also keeps the page from swamping the host, whose calls run on the
+// window's main thread: a request longer than the host takes is refused here
+// at once, before it leaves the page's process, and only a few of the
+// frame's calls are with the host at a time, the others waiting here.
 (() => {
     const handler = window.webkit.messageHandlers.hote;
     const frame = window === window.top ? "top" : "sub";
     const dispatch = EventTarget.prototype.dispatchEvent;
-    const parse = JSON.parse;
-    const stringify = JSON.stringify;
     const pageDocument = document;
+    // In characters; the host writes its bound in.
+    const largestRequest = LARGEST_REQUEST;
+    const mostInFlight = 8;
+    let inFlight = 0;
+    // The requests waiting their turn, from `next` on.
+    let waiting = [];
+    let next = 0;
 
-    function send(name, args) {
-        return handler.postMessage({frame, address: location.href, name, args});
+    function tell(type, detail) {
+        // The host answers every message with a string; anything else means
+        // the handler has gone, and there is nothing to tell.
+        if (typeof detail === "string" && detail !== "") {
+            dispatch.call(pageDocument, new CustomEvent(type, {detail}));
+        }
     }
 
-    function tell(type, body) {
-        dispatch.call(pageDocument, new CustomEvent(type, {detail: stringify(body)}));
+    // A text longer than a piece crosses in pieces, each with a message of
+    // its own: the host's main thread then converts no more than a piece
+    // between two of the window's events. A request goes in parts under a
+    // key of its own, its last part with the request itself; a long answer
+    // comes as {long: key, pieces: count}, and is taken a piece at a time.
+    const piece = 1024 * 1024;
+    const random = new Uint32Array(2);
+
+    // Posts the request, in parts if it is long; gives {answer}, the promise
+    // of the host's answer, once the last part has gone.
+    async function post(request) {
+        const message = {frame, address: location.href};
+        if (request.length > piece) {
+            crypto.getRandomValues(random);
+            message.parts = (random[0] & 0x1fffff) * 2 ** 32 + random[1] + 1;
+            let at = 0;
+            while (request.length - at > piece) {
+                // Never between the two halves of a surrogate pair.
+                let end = at + piece;
+                const unit = request.charCodeAt(end - 1);
+                if (unit >= 0xd800 && unit <= 0xdbff) {
+                    end--;
+                }
+                await handler.postMessage({...message, part: request.slice(at, end)});
+                at = end;
+            }
+            request = request.slice(at);
+        }
+        return {answer: handler.postMessage({...message, request})};
+    }
+
+    async function whole(text) {
+        if (typeof text === "string") {
+            return text;
+        }
+        const pieces = [];
+        for (let i = 0; i < text.pieces; i++) {
+            pieces.push(await handler.postMessage({frame, address: location.href, take: text.long}));
+        }
+        return pieces.join("");
+    }
+
+    // Answers the request with an error by its id, which the bridge object
+    // writes first; a request without one has no promise waiting for it.
+    function refuse(request, reason) {
+        const id = /^\{"id":(\d+),/.exec(request.slice(0, 32));
+        if (id !== null) {
+            tell("__hote__:answer", `{"id":${id[1]},"error":${JSON.stringify(reason)}}`);
+        }
+    }
+
+    // Each request is posted once the one before has gone whole, so that the
+    // host gets them in the order the page made them.
+    let posted = Promise.resolve();
+
+    function forward(request) {
+        inFlight++;
+        const turn = posted.then(() => post(request));
+        posted = turn.then(() => {}, () => {});
+        turn.then(({answer}) => answer)
+            .then(whole)
+            .then((answer) => tell("__hote__:answer", answer), () => {})
+            .then(() => {
+                inFlight--;
+                if (next < waiting.length) {
+                    const following = waiting[next];
+                    waiting[next++] = undefined;
+                    if (next > 1024 && next * 2 > waiting.length) {
+                        waiting = waiting.slice(next);
+                        next = 0;
+                    }
+                    forward(following);
+                }
+            });
     }
 
     pageDocument.addEventListener("__hote__:request", (event) => {
-        let request;
-        try {
-            request = parse(event.detail);
-        } catch (error) {
+        const request = event.detail;
+        if (typeof request !== "string") {
             return;
         }
-        if (request === null || typeof request !== "object" || typeof request.name !== "string") {
-            return;
+        if (request.length > largestRequest) {
+            refuse(request, `a call may carry ${largestRequest} characters at most; ` +
+                            `this one carries ${request.length}`);
+        } else if (inFlight < mostInFlight) {
+            forward(request);
+        } else {
+            waiting.push(request);
         }
-        const id = request.id;
-        const args = request.args === undefined ? {} : request.args;
-        send(request.name, args).then(
-            (value) => tell("__hote__:answer", {id, value: value === undefined ? null : value}),
-            (error) => tell("__hote__:answer", {id, error: String(error && error.message)}));
     });
 
-    // The host calls this when values wait for the page's callbacks.
+    // The host calls this when values wait for the page's callbacks; it
+    // answers with an empty string when none wait any more.
     globalThis.__hote_wake__ = () => {
-        send("__hote__:channel-fetch", {}).then((values) => {
-            if (Array.isArray(values) && values.length > 0) {
-                tell("__hote__:deliver", values);
-            }
-        }, () => {});
+        handler.postMessage({frame, address: location.href, fetch: true})
+            .then(whole)
+            .then((values) => tell("__hote__:deliver", values), () => {});
     };
 })();

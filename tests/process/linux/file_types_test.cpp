@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "file_cases.h"
 #include "open.h"
+#include "support.h"
 
 namespace {
 
@@ -14,7 +17,7 @@ struct Case {
 
 class FileTypes : public testing::TestWithParam<Case> {};
 
-TEST_P(FileTypes, DecidedFromTheNameAlone) {
+TEST_P(FileTypes, DecidedFromTheNameAloneWhenTheFileCannotBeRead) {
     // The folder does not exist: only the name counts.
     const auto file = std::filesystem::path{"/nonexistent folder"} / GetParam().name;
     EXPECT_EQ(process::runs_code(file), GetParam().runs_code) << GetParam().name;
@@ -48,6 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"launcher.desktop", true}, Case{"App.AppImage", true}, Case{"pkg.deb", true},
         Case{"pkg.rpm", true}, Case{"lib.so", true}, Case{"app.flatpakref", true},
         Case{"help.chm", true}, Case{"extension.xpi", true},
+        // A Python archive: a zip file behind a "#!" line.
+        Case{"outil.pyz", true}, Case{"outil.pyzw", true},
+        // Web documents, which a browser opens with their scripts.
+        Case{"page.html", true}, Case{"page.HTM", true}, Case{"page.xhtml", true},
+        Case{"page.shtml", true}, Case{"archive.mht", true}, Case{"dessin.svg", true},
+        Case{"dessin.svgz", true}, Case{"donnees.xml", true}, Case{"transformation.xsl", true},
         // A double extension is the last one's.
         Case{"rapport.pdf.exe", true}, Case{"notes.txt.sh", true}));
 
@@ -58,10 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"rapport.pdf", false}, Case{"lettre.odt", false},
                     Case{"lettre.docx", false}, Case{"tableau.xlsx", false},
                     Case{"tableau.ods", false}, Case{"diapos.pptx", false},
-                    Case{"photo.png", false}, Case{"photo.JPG", false}, Case{"dessin.svg", false},
-                    Case{"archive.zip", false}, Case{"archive.tar.gz", false},
-                    Case{"archive.7z", false}, Case{"page.html", false},
+                    Case{"photo.png", false}, Case{"photo.JPG", false}, Case{"archive.zip", false},
+                    Case{"archive.tar.gz", false}, Case{"archive.7z", false},
                     Case{"carte.geojson", false},
+                    // Formats made of XML that open in their own applications.
+                    Case{"carte.kml", false}, Case{"trace.gpx", false}, Case{"lettre.fodt", false},
                     // JSON is data, though the database derives it from JavaScript.
                     Case{"data.json", false}, Case{"video.mp4", false}, Case{"son.mp3", false},
                     Case{"agenda.ics", false},
@@ -69,5 +79,40 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"setup.exe.txt", false}, Case{"run.bat.pdf", false},
                     // No extension, or nothing but dots and spaces.
                     Case{"LISEZMOI", false}, Case{". .", false}, Case{"", false}));
+
+// The content of a file makes it code as much as its name: the opener judges
+// a file by both. Each content under no name, under a name of code, and under
+// a harmless one.
+TEST(FileTypes, AFileIsCodeWhenItsNameOrItsContentSaysSo) {
+    const ContentCase cases[] = {
+        {"Windows program", contents::windows_program, true},
+        {"shell script", contents::shell_script, true},
+        {"Python script", "#!/usr/bin/env python3\nprint('bonjour')\n", true},
+        {"ELF program", contents::elf_program, true},
+        {"desktop launcher", "[Desktop Entry]\nType=Application\nName=x\nExec=true\n", true},
+        {"HTML page", contents::html_page, true},
+        {"SVG image", "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>1</script></svg>\n", true},
+        {"XML with a stylesheet",
+         "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"x.xsl\"?>\n<a/>\n",
+         true},
+        {"PDF document", contents::pdf_document, false},
+        {"plain text", contents::plain_text, false},
+    };
+    const NameCase names[] = {{"bulletin", false}, {"bulletin.sh", true}, {"bulletin.pdf", false}};
+    expect_code_when_name_or_content_says_so(cases, names);
+}
+
+// A format made of XML opens in its own application, unless it calls for a
+// stylesheet, which a browser would apply.
+TEST(FileTypes, XmlFormatsAreCodeOnlyWithAStylesheet) {
+    const TemporaryFolder folder;
+    const auto map = folder.path() / "carte.kml";
+    std::ofstream{map}
+        << "<?xml version=\"1.0\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"/>\n";
+    EXPECT_FALSE(process::runs_code(map));
+    std::ofstream{map} << "<?xml version=\"1.0\"?>\n<?xml-stylesheet href=\"x.xsl\"?>\n"
+                          "<kml xmlns=\"http://www.opengis.net/kml/2.2\"/>\n";
+    EXPECT_TRUE(process::runs_code(map));
+}
 
 }  // namespace

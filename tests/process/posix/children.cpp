@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,6 +121,43 @@ int watch_input() {
                                                                                              : 3;
 }
 
+// The worker that `leave_worker` starts: says who it is, lets go of the
+// child's pipes and waits, bounded, for someone to end it.
+[[noreturn]] void work() {
+    write_all_to(STDOUT_FILENO, "worker " + std::to_string(::getpid()) + "\n");
+    const int nothing = ::open("/dev/null", O_RDWR);
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        ::dup2(nothing, fd);
+    }
+    std::this_thread::sleep_for(patience);
+    ::_exit(0);
+}
+
+// Starts a worker that leaves the child's process group: in a session of its
+// own ("setsid"), or a daemon's way, whose parent ends at once ("daemon").
+// Then waits, or exits ("exit").
+int leave_worker(const std::string& how, const std::string& then) {
+    const pid_t worker = ::fork();
+    if (worker == -1) {
+        return 3;
+    }
+    if (worker == 0) {
+        ::setsid();
+        if (how == "daemon" && ::fork() != 0) {
+            ::_exit(0);
+        }
+        work();
+    }
+    if (how == "daemon") {
+        ::waitpid(worker, nullptr, 0);
+    }
+    if (then == "exit") {
+        return 0;
+    }
+    std::this_thread::sleep_for(60s);
+    return 0;
+}
+
 }  // namespace
 
 bool write_all(ChildStream stream, std::string_view bytes) {
@@ -154,6 +192,15 @@ int run_platform_child(const std::string& name, const std::vector<std::string>& 
     }
     if (name == "watch-input") {
         return watch_input();
+    }
+    if (name == "signal-group") {
+        // As a program stopping its workers does, or a script's "kill 0".
+        ::kill(0, SIGTERM);
+        std::this_thread::sleep_for(patience);
+        return 3;
+    }
+    if (name == "leave-worker" && arguments.size() == 2) {
+        return leave_worker(arguments[0], arguments[1]);
     }
     return 125;
 }

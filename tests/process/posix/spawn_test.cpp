@@ -77,4 +77,15 @@ TEST(Spawn, AFailedStartLeaksNoDescriptor) {
     EXPECT_TRUE(leaked.empty());
 }
 
+// The child leads a process group of its own: a signal it sends its whole
+// group, as a program stopping its workers does, stays in its tree.
+TEST(Spawn, ASignalTheChildSendsItsWholeGroupNeverReachesTheShell) {
+    auto spawned = spawn_child("signal-group");
+    ASSERT_TRUE(spawned) << spawned.error().message;
+    const Collected got = collect(spawned->events);
+    // This test process is still here to see the child end by its own signal.
+    ASSERT_TRUE(got.terminated);
+    EXPECT_EQ(got.terminated->signal, SIGTERM);
+}
+
 }  // namespace

@@ -52,7 +52,13 @@ std::vector<UnstartableCase> unstartable_programs(const fs::path& folder) {
     fs::permissions(unknown_format, fs::perms::owner_all);
     const fs::path folder_itself = folder / "tavro-poste.exe";
     fs::create_directory(folder_itself);
+    const fs::path missing_interpreter = folder / "missing-interpreter";
+    std::ofstream(missing_interpreter) << "#!/nonexistent/python9 -u\nprint(1)\n";
+    fs::permissions(missing_interpreter, fs::perms::owner_all);
     return {
+        {"missing_interpreter",
+         missing_interpreter,
+         {"the interpreter /nonexistent/python9 named on the program's first line was not found"}},
         {"missing", folder / "missing", {std::strerror(ENOENT)}},
         {"folder", folder_itself, {std::strerror(EACCES)}},
         {"not_executable", not_executable, {std::strerror(EACCES)}},

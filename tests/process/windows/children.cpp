@@ -158,6 +158,60 @@ int record(const std::filesystem::path& mark, const std::filesystem::path& relea
     return 0;
 }
 
+// Says which processes share its console, then does Windows' nearest to
+// signalling its process group: a console control event to every process of
+// its console. (Wine delivers none to a console without a window.)
+int signal_group() {
+    DWORD attached[64];
+    const DWORD count = ::GetConsoleProcessList(attached, 64);
+    std::string line = "console";
+    for (DWORD i = 0; i < count && i < 64; ++i) {
+        line.append(" ").append(std::to_string(attached[i]));
+    }
+    if (!write_all_to(::GetStdHandle(STD_OUTPUT_HANDLE), line + "\n")) {
+        return 3;
+    }
+    ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0);
+    std::this_thread::sleep_for(1s);
+    return 0;
+}
+
+// Started by `leave_worker`: waits, bounded, for someone to end it.
+int work() {
+    std::this_thread::sleep_for(patience);
+    return 0;
+}
+
+// Starts a worker as a program that means to outlive its parent does: in a
+// process group of its own, with no console and none of its parent's
+// handles. Then waits, or exits ("exit"). On Windows a process stays in its
+// parent's job whatever its parent does, so both ways ("setsid", "daemon")
+// are this one.
+int leave_worker(const std::string& then) {
+    set_child_variable("worker");
+    const std::wstring program = this_program().native();
+    std::wstring command_line = L"\"" + program + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION created{};
+    if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                          DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
+                          &created)) {
+        return 3;
+    }
+    ::CloseHandle(created.hThread);
+    ::CloseHandle(created.hProcess);
+    if (!write_all_to(::GetStdHandle(STD_OUTPUT_HANDLE),
+                      "worker " + std::to_string(created.dwProcessId) + "\n")) {
+        return 3;
+    }
+    if (then == "exit") {
+        return 0;
+    }
+    std::this_thread::sleep_for(60s);
+    return 0;
+}
+
 }  // namespace
 
 bool write_all(ChildStream stream, std::string_view bytes) {
@@ -184,6 +238,15 @@ int run_platform_child(const std::string& name, const std::vector<std::string>& 
     }
     if (name == "record" && arguments.size() == 2) {
         return record(arguments[0], arguments[1]);
+    }
+    if (name == "signal-group") {
+        return signal_group();
+    }
+    if (name == "leave-worker" && arguments.size() == 2) {
+        return leave_worker(arguments[1]);
+    }
+    if (name == "worker") {
+        return work();
     }
     return 125;
 }

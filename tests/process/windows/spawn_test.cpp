@@ -88,4 +88,16 @@ TEST(Process, AnEmptyWriteIsNotTheEndOfTheStream) {
     EXPECT_EQ(got.terminated->code, 0);
 }
 
+// A console control event the child sends every process of its console
+// (Windows' nearest to signalling its process group) stays with the child:
+// its console is its own, and the shell, this test, is not on it.
+TEST(Spawn, AConsoleEventTheChildSendsItsGroupNeverReachesTheShell) {
+    auto spawned = spawn_child("signal-group");
+    ASSERT_TRUE(spawned) << spawned.error().message;
+    const std::string child = std::to_string(spawned->child.pid());
+    const Collected got = collect(spawned->events);
+    EXPECT_EQ(got.output, std::vector<std::string>{"console " + child + "\n"});
+    ASSERT_TRUE(got.terminated);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // libFuzzer target: any bytes, against no base or one of several bases.
 // Beyond not crashing, a parsed URL must parse back to itself, its parts
 // must put its serialization back together, and it must work as a base.
+// When the first byte has its high bit set, the bytes are a domain for
+// Unicode ToASCII alone, whose result must convert to itself again.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "idna.h"
 #include "url.h"
+#include "utf8.h"
 
 namespace {
 
@@ -60,10 +64,31 @@ const url::Url* base_for(std::uint8_t selector) {
     return selector < count ? &bases[selector] : nullptr;
 }
 
+// A domain's ASCII form holds only labels that pass UTS #46 as they are,
+// so a domain made of it and one more label converts to the same labels.
+void check_to_ascii(std::string_view domain) {
+    if (!url::is_valid_utf8(domain)) {
+        return;
+    }
+    auto ascii = url::unicode_to_ascii(domain);
+    if (!ascii) {
+        return;
+    }
+    for (char c : *ascii) {
+        check(static_cast<unsigned char>(c) < 0x80);
+    }
+    auto again = url::unicode_to_ascii("\xC3\xBC." + *ascii);
+    check(again.has_value() && *again == "xn--tda." + *ascii);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
+        return 0;
+    }
+    if ((data[0] & 0x80) != 0) {
+        check_to_ascii(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
         return 0;
     }
     const url::Url* base = base_for(data[0] % 8);

@@ -4,6 +4,18 @@
 // reply, registered in that world only (so no page script, of any frame, can
 // post to it directly), adding whether its frame is the top frame and the
 // frame's address. Both are read by our script, not supplied by the page.
+// The request itself travels as the text the bridge object wrote and is read
+// once, here; the answer goes back as the whole text of the page's answer
+// event, which the relay passes on unread. Large arguments and answers (an
+// image's pixels) are thus copied as one string each way, not value by value.
+//
+// The main thread's share of a call stays small, so that no page can keep
+// the window from its events: the relay refuses a request past
+// `largest_request` and keeps only a few of its frame's calls with the host;
+// a text longer than a piece crosses in pieces, each converted on its own; a
+// long request is read on a worker; an answer is written on the thread that
+// gives it; and the memory a long call took is given back to the system.
+// Calls are still carried out in the order they came, each once it is read.
 //
 // The page of the call is the top frame's document: a call from a frame
 // other than the top frame (one of another origin: a frame of the same
@@ -14,23 +26,60 @@
 
 #include "platform/linux/bridge.h"
 
+#include <deque>
+#include <expected>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app.h"
+#include "detail/bridge_request.h"
 #include "detail/calling_page.h"
 #include "detail/commands.h"
 #include "detail/core.h"
 #include "detail/main_thread.h"
 #include "detail/relay_script.h"
 #include "detail/reply_state.h"
+#include "detail/text_pieces.h"
 #include "detail/window_state.h"
 #include "platform/linux/app_scheme.h"
+#include "platform/linux/memory.h"
 #include "platform/linux/native_window.h"
+#include "platform/linux/relay_message.h"
+#include "policy.h"
 
 namespace host {
 
 namespace {
+
+// A request this long or longer is read on a worker, and the memory it took
+// is given back once it is answered.
+constexpr std::size_t long_request = 64 * 1024;
+
+// The most bytes of UTF-8 a request of `largest_request` characters holds.
+constexpr std::size_t largest_request_bytes = 3 * largest_request;
+
+// How an answer is written for the relay.
+using WriteAnswer = std::move_only_function<std::string(const Answer&)>;
+
+// A call from the page on its way: its text, once read, and the engine's
+// reply, whose references it holds until it is carried out. Main thread only.
+struct PendingCall {
+    WebKitScriptMessageReply* reply = nullptr;
+    JSCContext* context = nullptr;
+    // Who called, as the view knew it when the call came.
+    std::uint64_t page = 0;
+    std::optional<PageAddress> address;
+    // The relay's fetch of the values waiting for the page's callbacks, or a
+    // request of the page's: none until read.
+    bool fetch = false;
+    std::optional<std::expected<Request, Unread>> request;
+    bool long_request = false;
+};
+
+using PendingRef = std::shared_ptr<PendingCall>;
 
 // What the view's signals share; main thread only. Each handler holds it, so
 // that it lives as long as the last of the view and its content manager.
@@ -39,6 +88,11 @@ struct ViewBridge {
     // The address of the document the view committed last; none before the
     // first commit and after the page's web process ended.
     std::optional<url::Url> committed;
+    // The calls not yet carried out, in the order they came.
+    std::deque<PendingRef> calls;
+    // Long texts on their way, a piece at a time.
+    RequestParts parts;
+    AnswerPieces pieces;
 };
 
 using BridgeRef = std::shared_ptr<ViewBridge>;
@@ -57,99 +111,178 @@ bool on_main_thread() {
     return g_main_context_is_owner(g_main_context_default()) != FALSE;
 }
 
-// Main thread only. Takes over the references to the reply and the context.
-void answer_page(WebKitScriptMessageReply* reply, JSCContext* context, Answer answer) {
-    if (answer) {
-        // A child's output may hold bytes that are not UTF-8: they are replaced.
-        auto text = answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        JSCValue* value = jsc_value_new_from_json(context, text.c_str());
-        if (value != nullptr) {
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
-        } else {
-            webkit_script_message_reply_return_error_message(reply,
-                                                             "the host's answer is not JSON");
-        }
-    } else {
-        webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
-    }
+void return_value(WebKitScriptMessageReply* reply, JSCValue* value) {
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+}
+
+void return_text(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
+    return_value(reply, jsc_value_new_string(context, text.c_str()));
+}
+
+void release(WebKitScriptMessageReply* reply, JSCContext* context) {
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
 }
 
-std::shared_ptr<ReplyState> reply_state(std::string name, WebKitScriptMessageReply* reply,
-                                        JSCContext* context) {
-    webkit_script_message_reply_ref(reply);
-    g_object_ref(context);
-    return std::make_shared<ReplyState>(std::move(name), [reply, context](Answer answer) mutable {
-        if (on_main_thread()) {
-            answer_page(reply, context, std::move(answer));
-        } else {
-            post_to_main([reply, context, answer = std::move(answer)]() mutable {
-                answer_page(reply, context, std::move(answer));
-            });
-        }
+// Main thread only. Takes over the references to the reply and the context.
+// A long answer waits for the relay to take it in pieces: the reply tells it
+// how, as {long: key, pieces: count}.
+void answer_page(ViewBridge& bridge, WebKitScriptMessageReply* reply, JSCContext* context,
+                 std::string text) {
+    if (text.size() > piece_bytes) {
+        auto stored = bridge.pieces.store(std::move(text));
+        auto how = nlohmann::json{{"long", stored.key}, {"pieces", stored.pieces}}.dump();
+        return_value(reply, jsc_value_new_from_json(context, how.c_str()));
+    } else {
+        return_text(reply, context, text);
+    }
+    release(reply, context);
+}
+
+std::shared_ptr<ReplyState> reply_state(const BridgeRef& view_bridge,
+                                        const std::shared_ptr<AppCore>& core, std::string name,
+                                        WriteAnswer write, const PendingCall& call) {
+    return std::make_shared<ReplyState>(
+        std::move(name), [weak = std::weak_ptr<ViewBridge>{view_bridge}, core,
+                          write = std::move(write), reply = call.reply, context = call.context,
+                          long_call = call.long_request](Answer answer) mutable {
+            // Written on the thread that answers: a large answer takes no
+            // longer than it must on the main thread.
+            auto text = write(answer);
+            auto deliver = [weak, core, reply, context, text = std::move(text),
+                            long_call]() mutable {
+                // The call has let go of what it held by the time it answers.
+                if (long_call) {
+                    give_memory_back(core->runtime);
+                }
+                if (auto bridge = weak.lock()) {
+                    answer_page(*bridge, reply, context, std::move(text));
+                } else {
+                    release(reply, context);  // the view has gone, and the page with it
+                }
+            };
+            if (on_main_thread()) {
+                deliver();
+            } else {
+                post_to_main(std::move(deliver));
+            }
+        });
+}
+
+// Carries out the call, or answers why it is not. Main thread only.
+void carry_out(const BridgeRef& bridge, PendingCall& call) {
+    auto& request = *call.request;
+    if (!request) {
+        answer_page(*bridge, call.reply, call.context,
+                    answer_event(request.error().id, std::unexpected(request.error().reason)));
+        return;
+    }
+    WriteAnswer write = deliver_event;
+    if (!call.fetch) {
+        write = [id = std::move(request->id)](const Answer& answer) {
+            return answer_event(id, answer);
+        };
+    }
+    auto window = bridge->window.lock();
+    if (!window) {
+        answer_page(*bridge, call.reply, call.context,
+                    write(std::unexpected("the window has closed")));
+        return;
+    }
+    std::optional<CallingPage> page;
+    if (call.address) {
+        page.emplace(call.address->kind, call.address->address);
+    }
+    auto state = reply_state(bridge, window->app, request->name, std::move(write), call);
+    dispatch(window->app, window,
+             Call{request->name, std::move(request->args),
+                  Caller{window->label, window->label, call.page}, page ? &*page : nullptr},
+             state);
+}
+
+// Carries out the calls at the head of the line that have been read.
+void carry_out_read(const BridgeRef& bridge) {
+    while (!bridge->calls.empty() && bridge->calls.front()->request) {
+        auto call = std::move(bridge->calls.front());
+        bridge->calls.pop_front();
+        carry_out(bridge, *call);
+    }
+}
+
+// Reads a long request on a worker, then carries it out on the main thread
+// in its turn.
+void read_on_worker(const BridgeRef& bridge, AppCore& core, PendingRef call, std::string text) {
+    core.runtime.spawn([bridge, call = std::move(call), text = std::move(text)]() mutable {
+        auto request = read_request(text);
+        text = std::string{};
+        post_to_main([bridge = std::move(bridge), call = std::move(call),
+                      request = std::move(request)]() mutable {
+            call->request.emplace(std::move(request));
+            carry_out_read(bridge);
+        });
     });
 }
 
-struct Message {
-    bool top_frame = false;
-    std::string address;
-    std::string name;
-    nlohmann::json args;
-};
-
-// What the relay sends; anything else is refused whole.
-std::optional<Message> read_message(JSCValue* value) {
-    char* json = jsc_value_to_json(value, 0);
-    if (json == nullptr) {
-        return std::nullopt;
+// A page's call, or the relay's fetch: in line behind the calls before it.
+void take_call(const BridgeRef& bridge, RelayMessage message, WebKitScriptMessageReply* reply,
+               JSCContext* context) {
+    auto window = bridge->window.lock();
+    auto call = std::make_shared<PendingCall>();
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    call->reply = reply;
+    call->context = context;
+    call->page = window ? window->channel.page() : 0;
+    call->address = calling_page(message.frame, message.address, bridge->committed, is_app_page);
+    if (message.kind == RelayMessage::Kind::fetch) {
+        call->fetch = true;
+        call->request.emplace(
+            Request{nullptr, std::string{channel_fetch_name}, nlohmann::json::object()});
+    } else if (message.key) {
+        message.text = bridge->parts.finish(*message.key, std::move(message.text));
     }
-    auto parsed = nlohmann::json::parse(json, nullptr, false);
-    g_free(json);
-    if (!parsed.is_object()) {
-        return std::nullopt;
+    call->long_request = message.text.size() >= long_request;
+    bridge->calls.push_back(call);
+    if (call->long_request && window) {
+        read_on_worker(bridge, *window->app, std::move(call), std::move(message.text));
+        return;
     }
-    auto frame = parsed.find("frame");
-    auto address = parsed.find("address");
-    auto name = parsed.find("name");
-    if (frame == parsed.end() || !frame->is_string() || address == parsed.end() ||
-        !address->is_string() || name == parsed.end() || !name->is_string()) {
-        return std::nullopt;
+    if (!call->fetch) {
+        call->request.emplace(read_request(message.text));
     }
-    Message message{*frame == "top", address->get<std::string>(), name->get<std::string>(),
-                    nlohmann::json::object()};
-    if (auto args = parsed.find("args"); args != parsed.end() && !args->is_null()) {
-        message.args = std::move(*args);
-    }
-    return message;
+    carry_out_read(bridge);
 }
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                  gpointer data) {
-    auto& bridge = bridge_of(data);
-    auto window = bridge.window.lock();
-    if (!window) {
-        webkit_script_message_reply_return_error_message(reply, "the window has closed");
-        return TRUE;
-    }
-    auto message = read_message(value);
+    const auto& bridge = *static_cast<BridgeRef*>(data);
+    JSCContext* context = jsc_value_get_context(value);
+    auto message = read_relay_message(value);
     if (!message) {
-        webkit_script_message_reply_return_error_message(reply, "the bridge got a malformed call");
+        return_text(reply, context, answer_event(nullptr, std::unexpected(malformed_call)));
         return TRUE;
     }
-    Caller caller{window->label, window->label, window->channel.page()};
-    auto address = calling_page(message->top_frame ? Frame::top : Frame::other, message->address,
-                                bridge.committed, is_app_page);
-    std::optional<CallingPage> page;
-    if (address) {
-        page.emplace(address->kind, address->address);
+    switch (message->kind) {
+        case RelayMessage::Kind::part:
+            // The relay keeps its requests within the bound; this keeps one
+            // that did not from growing without end.
+            (void)bridge->parts.add(*message->key, message->text, largest_request_bytes);
+            return_text(reply, context, "");
+            return TRUE;
+        case RelayMessage::Kind::take: {
+            auto piece = bridge->pieces.take(*message->key);
+            return_text(reply, context, piece.text);
+            if (auto window = bridge->window.lock(); window && piece.last) {
+                give_memory_back(window->app->runtime);
+            }
+            return TRUE;
+        }
+        case RelayMessage::Kind::request:
+        case RelayMessage::Kind::fetch:
+            take_call(bridge, std::move(*message), reply, context);
+            return TRUE;
     }
-    auto state = reply_state(message->name, reply, jsc_value_get_context(value));
-    dispatch(
-        window->app, window,
-        Call{message->name, std::move(message->args), std::move(caller), page ? &*page : nullptr},
-        state);
     return TRUE;
 }
 
@@ -171,12 +304,16 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     const char* uri = webkit_web_view_get_uri(view);
     auto parsed = url::parse(uri != nullptr ? uri : "");
     bridge.committed = parsed ? std::optional<url::Url>{std::move(*parsed)} : std::nullopt;
+    bridge.parts.clear();
+    bridge.pieces.clear();
     auto change = window->channel.begin_page();
     page_gone(*window, change.gone);
 }
 
 void end_page(ViewBridge& bridge) {
     bridge.committed.reset();
+    bridge.parts.clear();
+    bridge.pieces.clear();
     if (auto window = bridge.window.lock()) {
         page_gone(*window, window->channel.end_page());
     }
@@ -204,6 +341,14 @@ void add_script(WebKitUserContentManager* content, std::string_view source,
     webkit_user_script_unref(script);
 }
 
+// The relay, with the bound of a request's length written in.
+std::string relay_with_bound() {
+    std::string text{relay_script()};
+    constexpr std::string_view mark = "LARGEST_REQUEST";
+    text.replace(text.find(mark), mark.size(), std::to_string(largest_request));
+    return text;
+}
+
 // Asks the page, from the main thread, to fetch what waits for its callbacks.
 void wake(const std::weak_ptr<WindowState>& weak) {
     post_to_main([weak] {
@@ -220,7 +365,7 @@ void wake(const std::weak_ptr<WindowState>& weak) {
 void attach_bridge(WebKitWebView* view, const std::shared_ptr<WindowState>& window) {
     const AppCore& core = *window->app;
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    add_script(content, relay_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, bridge_world);
+    add_script(content, relay_with_bound(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, bridge_world);
     if (core.context.settings.global_bridge) {
         for (auto script : core.context.bridge_scripts) {
             add_script(content, script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);

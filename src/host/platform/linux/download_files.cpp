@@ -7,12 +7,10 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <optional>
 #include <random>
 #include <ranges>
 #include <string>
 #include <system_error>
-#include <utility>
 
 #include "detail/download_names.h"
 
@@ -22,6 +20,9 @@ namespace {
 // How many numbered names are tried before the folder counts as full.
 constexpr int max_number = 9999;
 
+// The longest name most file systems take, when the folder cannot tell.
+constexpr long usual_name_limit = 255;
+
 Error failure(std::string_view what, const std::filesystem::path& path, int error_number) {
     return Error{std::string{what} + " " + path.string() + ": " +
                  std::generic_category().message(error_number)};
@@ -29,19 +30,19 @@ Error failure(std::string_view what, const std::filesystem::path& path, int erro
 
 // Creates the file only if no file or link of that name exists: an existing
 // one is never opened. Gives errno on failure.
-std::expected<ReservedFile, int> create_new(const std::filesystem::path& path) {
+std::expected<void, int> create_new(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd == -1) {
         return std::unexpected(errno);
     }
-    struct stat status {};
-    if (::fstat(fd, &status) == -1) {
-        const int error_number = errno;
-        ::unlink(path.c_str());
-        ::close(fd);
-        return std::unexpected(error_number);
-    }
-    return ReservedFile{path, fd, status.st_dev, status.st_ino};
+    ::close(fd);
+    return {};
+}
+
+// The longest name, in bytes, that the folder's file system takes.
+std::size_t name_limit(const std::filesystem::path& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return static_cast<std::size_t>(limit > 0 ? limit : usual_name_limit);
 }
 
 std::string hex(std::uint64_t value) {
@@ -53,54 +54,50 @@ std::string hex(std::uint64_t value) {
     return digits;
 }
 
+// For a file system that cannot rename without replacing: the name is
+// claimed with an empty file of the host's own, which the data replaces at
+// once.
+std::expected<Placement, Error> claim_then_move(const std::filesystem::path& temporary,
+                                                const std::filesystem::path& destination) {
+    if (auto claimed = create_new(destination); !claimed) {
+        if (claimed.error() == EEXIST) {
+            return Placement::name_taken;
+        }
+        return std::unexpected(failure("cannot create", destination, claimed.error()));
+    }
+    if (::rename(temporary.c_str(), destination.c_str()) == -1) {
+        const int error_number = errno;
+        ::unlink(destination.c_str());
+        return std::unexpected(failure("cannot move the download to", destination, error_number));
+    }
+    return Placement::placed;
+}
+
+bool unsupported(int error_number) {
+    return error_number == EINVAL || error_number == ENOSYS || error_number == EOPNOTSUPP ||
+           error_number == EPERM;
+}
+
 }  // namespace
 
-ReservedFile::ReservedFile(std::filesystem::path path, int fd, dev_t device, ino_t inode)
-    : path_{std::move(path)}, fd_{fd}, device_{device}, inode_{inode} {}
-
-ReservedFile::ReservedFile(ReservedFile&& other) noexcept
-    : path_{std::move(other.path_)},
-      fd_{std::exchange(other.fd_, -1)},
-      device_{other.device_},
-      inode_{other.inode_} {}
-
-ReservedFile& ReservedFile::operator=(ReservedFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ != -1) {
-            ::close(fd_);
-        }
-        path_ = std::move(other.path_);
-        fd_ = std::exchange(other.fd_, -1);
-        device_ = other.device_;
-        inode_ = other.inode_;
-    }
-    return *this;
-}
-
-ReservedFile::~ReservedFile() {
-    if (fd_ != -1) {
-        ::close(fd_);
-    }
-}
-
-bool ReservedFile::still_reserved() const {
-    struct stat status {};
-    return ::lstat(path_.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-           status.st_dev == device_ && status.st_ino == inode_;
-}
-
-std::expected<ReservedFile, Error> reserve_free_name(const std::filesystem::path& wanted) {
+std::expected<std::filesystem::path, Error> choose_free_name(const std::filesystem::path& wanted,
+                                                             const TakenHere& taken_here) {
     const auto folder = wanted.parent_path();
     const auto name = wanted.filename();
+    const std::size_t limit = name_limit(folder);
     for (int number = 0; number <= max_number; ++number) {
-        const auto candidate = folder / numbered_name(name, number);
-        auto created = create_new(candidate);
-        if (created) {
-            return std::move(*created);
+        const auto candidate = folder / numbered_name(name, number, limit);
+        if (taken_here(candidate)) {
+            continue;
         }
-        if (created.error() != EEXIST) {
-            return std::unexpected(failure("cannot create", candidate, created.error()));
+        struct stat status {};
+        if (::lstat(candidate.c_str(), &status) == 0) {
+            continue;
         }
+        if (errno != ENOENT) {
+            return std::unexpected(failure("cannot use", candidate, errno));
+        }
+        return candidate;
     }
     return std::unexpected(Error{"no free name left for " + wanted.string()});
 }
@@ -123,33 +120,32 @@ std::expected<std::filesystem::path, Error> create_temporary(const std::filesyst
     return std::unexpected(Error{"no free temporary name in " + folder.string()});
 }
 
-std::expected<std::filesystem::path, Error> move_into_place(const std::filesystem::path& temporary,
-                                                            const ReservedFile& reserved) {
-    // Replacing the reservation is safe only while it is the host's own
-    // empty file; otherwise the next free name is reserved afresh.
-    std::optional<ReservedFile> fresh;
-    if (!reserved.still_reserved()) {
-        auto next = reserve_free_name(reserved.path());
-        if (!next) {
-            return std::unexpected(next.error());
-        }
-        fresh = std::move(*next);
+std::expected<Placement, Error> move_into_place(const std::filesystem::path& temporary,
+                                                const std::filesystem::path& destination) {
+    // The name is taken in one step, only if free.
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) ==
+        0) {
+        return Placement::placed;
     }
-    const ReservedFile& target = fresh ? *fresh : reserved;
-    if (::rename(temporary.c_str(), target.path().c_str()) == -1) {
-        const int error_number = errno;
-        if (fresh) {
-            release(*fresh);
-        }
-        return std::unexpected(failure("cannot move the download to", target.path(), error_number));
+    if (errno == EEXIST) {
+        return Placement::name_taken;
     }
-    return target.path();
-}
-
-void release(const ReservedFile& reserved) {
-    if (reserved.still_reserved()) {
-        ::unlink(reserved.path().c_str());
+    if (!unsupported(errno)) {
+        return std::unexpected(failure("cannot move the download to", destination, errno));
     }
+    // A file system that cannot rename that way: a second link takes the
+    // name only if free too.
+    if (::link(temporary.c_str(), destination.c_str()) == 0) {
+        ::unlink(temporary.c_str());
+        return Placement::placed;
+    }
+    if (errno == EEXIST) {
+        return Placement::name_taken;
+    }
+    if (!unsupported(errno)) {
+        return std::unexpected(failure("cannot move the download to", destination, errno));
+    }
+    return claim_then_move(temporary, destination);
 }
 
 }  // namespace host

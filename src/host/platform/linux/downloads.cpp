@@ -2,11 +2,13 @@
 
 #include <glib/gstdio.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "detail/download_names.h"
 #include "detail/window_state.h"
@@ -19,18 +21,37 @@ namespace {
 constexpr char window_key[] = "coquille-window";
 constexpr char transfer_key[] = "coquille-transfer";
 
+// How often a download looks for another name, when the one it chose is
+// taken each time it comes to take it.
+constexpr int max_new_names = 20;
+
 // One download from its start to its end; it lives as long as the engine's
 // download object.
 struct Transfer {
+    WebKitDownload* download = nullptr;
     // The window whose handler hears of the download; none for a download
     // that no window with a handler started.
     std::shared_ptr<WindowState> window;
     std::string url;
-    std::optional<ReservedFile> destination;
+    // The final name, chosen but not made until the data is complete.
+    std::optional<std::filesystem::path> destination;
     std::filesystem::path temporary;
     bool announced = false;  // the handler has heard of the request
     bool failed = false;
+    // Why the host could not save the data, when it could not.
+    std::optional<Error> save_error;
 };
+
+// The downloads under way; main thread only.
+std::vector<Transfer*>& transfers() {
+    static std::vector<Transfer*> all;
+    return all;
+}
+
+bool chosen_by_another(const std::filesystem::path& name) {
+    return std::ranges::any_of(
+        transfers(), [&name](const Transfer* transfer) { return transfer->destination == name; });
+}
 
 Transfer& transfer_of(WebKitDownload* download) {
     return *static_cast<Transfer*>(g_object_get_data(G_OBJECT(download), transfer_key));
@@ -58,47 +79,66 @@ std::filesystem::path download_folder() {
     return path;
 }
 
-// Asks the window's handler whether the download goes ahead, and reserves
-// where it then goes: the handler's choice, or the name reserved for it.
-std::optional<ReservedFile> ask_for_destination(Transfer& transfer, ReservedFile proposed) {
-    DownloadEvent event = DownloadRequested{transfer.url, proposed.path()};
+// What the response suggests as the name; nothing where it offers a name
+// that is none (the engine would fall back to the address's last segment).
+std::string suggested_name(WebKitDownload* download, const char* suggested) {
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    SoupMessageHeaders* headers =
+        response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
+    const char* disposition =
+        headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+    if (suggested == nullptr || (disposition != nullptr && offers_name_with_nul(disposition))) {
+        return "";
+    }
+    return suggested;
+}
+
+// Tells the window's handler where the download goes and takes where it
+// then goes: the proposed name, or the handler's own choice, taken the same
+// way, its own name if free, else the next numbered one. Nothing when the
+// handler cancels it, or its choice cannot be used.
+std::optional<std::filesystem::path> ask_for_destination(Transfer& transfer,
+                                                         std::filesystem::path proposed) {
+    if (transfer.window == nullptr) {
+        return proposed;
+    }
+    DownloadEvent event = DownloadRequested{transfer.url, proposed};
     transfer.announced = true;
     const bool proceed = transfer.window->on_download(Webview{transfer.window}, event);
     const auto chosen = std::get<DownloadRequested>(event).destination.lexically_normal();
     if (!proceed) {
-        release(proposed);
         return std::nullopt;
     }
-    if (chosen == proposed.path().lexically_normal()) {
+    if (chosen == proposed.lexically_normal()) {
         return proposed;
     }
-    // The handler's path is taken the same safe way: its own name if free,
-    // else the next numbered one.
-    release(proposed);
     if (!chosen.is_absolute() || !chosen.has_filename()) {
         return std::nullopt;
     }
-    auto reserved = reserve_free_name(chosen);
-    return reserved ? std::optional{std::move(*reserved)} : std::nullopt;
+    auto free = choose_free_name(chosen, chosen_by_another);
+    if (!free) {
+        transfer.save_error = free.error();
+        return std::nullopt;
+    }
+    return *free;
 }
 
-// Reserves the final name, lets the handler have its say, and sends the data
+// Chooses the final name, lets the handler have its say, and sends the data
 // to a temporary file beside the final name. False to cancel the download.
 bool choose_destination(WebKitDownload* download, Transfer& transfer, const char* suggested) {
-    auto reserved =
-        reserve_free_name(download_folder() / download_name(suggested != nullptr ? suggested : ""));
-    if (!reserved) {
+    auto wanted = choose_free_name(
+        download_folder() / download_name(suggested_name(download, suggested)), chosen_by_another);
+    if (!wanted) {
+        transfer.save_error = wanted.error();
         return false;
     }
-    auto destination = transfer.window != nullptr
-                           ? ask_for_destination(transfer, std::move(*reserved))
-                           : std::optional{std::move(*reserved)};
+    auto destination = ask_for_destination(transfer, std::move(*wanted));
     if (!destination) {
         return false;
     }
-    auto temporary = create_temporary(destination->path().parent_path());
+    auto temporary = create_temporary(destination->parent_path());
     if (!temporary) {
-        release(*destination);
+        transfer.save_error = temporary.error();
         return false;
     }
     transfer.destination = std::move(*destination);
@@ -120,8 +160,16 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
     return TRUE;
 }
 
-void on_failed(WebKitDownload* download, GError*, gpointer) {
-    transfer_of(download).failed = true;
+void on_failed(WebKitDownload* download, GError* error, gpointer) {
+    Transfer& transfer = transfer_of(download);
+    transfer.failed = true;
+    // The engine could not write the data (a full disk): the save failed,
+    // not the download.
+    if (error != nullptr &&
+        g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION) &&
+        !transfer.save_error) {
+        transfer.save_error = Error{error->message};
+    }
 }
 
 // The engine reports a body cut short by the server's closing the connection
@@ -141,36 +189,66 @@ bool cut_short(WebKitDownload* download) {
            webkit_download_get_received_data_length(download) != announced;
 }
 
-// Where the complete file lies, or nothing when the download came to nothing;
-// then neither the temporary file nor the reservation is left behind.
+// Gives the complete data its final name. Should something else have taken
+// the name meanwhile, the download takes the next free one, and the handler
+// hears of it as where the download now goes: the file it remembers is the
+// one that is there. Nothing when the data could not be put in place.
+std::optional<std::filesystem::path> place(Transfer& transfer) {
+    for (int attempt = 0; attempt < max_new_names; ++attempt) {
+        auto placement = move_into_place(transfer.temporary, *transfer.destination);
+        if (!placement) {
+            transfer.save_error = placement.error();
+            return std::nullopt;
+        }
+        if (*placement == Placement::placed) {
+            return transfer.destination;
+        }
+        auto next = choose_free_name(*transfer.destination, chosen_by_another);
+        if (!next) {
+            transfer.save_error = next.error();
+            return std::nullopt;
+        }
+        auto destination = ask_for_destination(transfer, std::move(*next));
+        if (!destination) {
+            return std::nullopt;
+        }
+        transfer.destination = std::move(*destination);
+    }
+    transfer.save_error = Error{"every name chosen for " + transfer.destination->string() +
+                                " was taken before the download could have it"};
+    return std::nullopt;
+}
+
+// Where the complete file lies, or nothing when the download came to
+// nothing; then the temporary file goes too.
 std::optional<std::filesystem::path> settle(WebKitDownload* download, Transfer& transfer) {
     if (!transfer.destination) {
         return std::nullopt;
     }
     std::optional<std::filesystem::path> placed;
     if (!transfer.failed && !cut_short(download)) {
-        if (auto moved = move_into_place(transfer.temporary, *transfer.destination)) {
-            placed = std::move(*moved);
-        }
+        placed = place(transfer);
     }
     if (!placed) {
         g_remove(transfer.temporary.c_str());
-        release(*transfer.destination);
     }
     transfer.destination.reset();
     return placed;
 }
 
-// Comes once for every download, after `failed` when it failed.
+// Comes once for every download, after `failed` when it failed. A download
+// the handler never heard of is told only when the host could not save it.
 void on_finished(WebKitDownload* download, gpointer) {
     Transfer& transfer = transfer_of(download);
     auto placed = settle(download, transfer);
-    if (!transfer.announced) {
+    if (transfer.window == nullptr || (!transfer.announced && !transfer.save_error)) {
         return;
     }
     transfer.announced = false;
     const bool success = placed.has_value();
-    DownloadEvent event = DownloadFinished{transfer.url, std::move(placed), success};
+    DownloadEvent event =
+        DownloadFinished{transfer.url, std::move(placed), success,
+                         success ? std::nullopt : std::exchange(transfer.save_error, std::nullopt)};
     transfer.window->on_download(Webview{transfer.window}, event);
 }
 
@@ -178,10 +256,15 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
     WebKitURIRequest* request = webkit_download_get_request(download);
     const char* url = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
     auto* transfer = new Transfer;
+    transfer->download = download;
     transfer->window = window_of(download);
     transfer->url = url != nullptr ? url : "";
-    g_object_set_data_full(G_OBJECT(download), transfer_key, transfer,
-                           [](gpointer data) { delete static_cast<Transfer*>(data); });
+    transfers().push_back(transfer);
+    g_object_set_data_full(G_OBJECT(download), transfer_key, transfer, [](gpointer data) {
+        auto* gone = static_cast<Transfer*>(data);
+        std::erase(transfers(), gone);
+        delete gone;
+    });
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
     g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
@@ -211,6 +294,24 @@ void attach_downloads(WebKitWebView* view, const std::shared_ptr<WindowState>& w
         G_OBJECT(view), window_key, new std::weak_ptr<WindowState>{window},
         [](gpointer data) { delete static_cast<std::weak_ptr<WindowState>*>(data); });
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+}
+
+void cancel_downloads() {
+    // A copy: a cancelled download may finish, and leave the list, at once.
+    const std::vector<Transfer*> under_way = transfers();
+    for (Transfer* transfer : under_way) {
+        if (std::ranges::find(transfers(), transfer) == transfers().end()) {
+            continue;
+        }
+        // The engine stops writing; what it wrote goes now, for the process
+        // ends before the engine would report the cancellation.
+        webkit_download_cancel(transfer->download);
+        if (std::ranges::find(transfers(), transfer) != transfers().end() &&
+            transfer->destination) {
+            g_remove(transfer->temporary.c_str());
+            transfer->destination.reset();
+        }
+    }
 }
 
 }  // namespace host

@@ -18,4 +18,8 @@ void watch_downloads(WebKitWebContext* context);
 // and has the view download the responses it cannot show. Main thread.
 void attach_downloads(WebKitWebView* view, const std::shared_ptr<WindowState>& window);
 
+// Cancels every download under way and removes the files it was writing,
+// before the process ends. Main thread.
+void cancel_downloads();
+
 }  // namespace host

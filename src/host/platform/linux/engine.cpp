@@ -1,15 +1,22 @@
 #include "platform/linux/engine.h"
 
+#include <errno.h>
 #include <gtk/gtk.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "detail/platform.h"
 #include "platform/linux/app_scheme.h"
 #include "platform/linux/downloads.h"
+#include "platform/linux/memory.h"
+#include "platform/linux/stderr_takeover.h"
 
 namespace host {
 
@@ -22,11 +29,36 @@ std::unexpected<Error> no_display() {
                                      : std::string{"cannot open display (DISPLAY is not set)"}});
 }
 
+// The engine stops the whole process when it cannot use one of its folders:
+// each is made, if need be, and checked first.
+std::expected<void, Error> check_folder(const std::filesystem::path& folder,
+                                        std::string_view role) {
+    const std::string named = "the browser " + std::string{role} + " folder " + folder.string();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error && error != std::errc::file_exists) {
+        return std::unexpected(Error{named + " cannot be created: " + error.message()});
+    }
+    if (!std::filesystem::is_directory(folder, error)) {
+        return std::unexpected(Error{named + " is not a folder"});
+    }
+    if (::access(folder.c_str(), R_OK | W_OK | X_OK) != 0) {
+        return std::unexpected(
+            Error{named + " cannot be used: " + std::generic_category().message(errno)});
+    }
+    return {};
+}
+
 // Pages' cookies, storage and cache live in folders named after the
 // application, so two applications (or two identifiers) never share them.
-WebKitWebContext* make_web_context(const std::string& identifier) {
+std::expected<WebKitWebContext*, Error> make_web_context(const std::string& identifier) {
     auto data = std::filesystem::path{g_get_user_data_dir()} / identifier;
     auto cache = std::filesystem::path{g_get_user_cache_dir()} / identifier;
+    for (const auto& [folder, role] : {std::pair{data, "data"}, std::pair{cache, "cache"}}) {
+        if (auto usable = check_folder(folder, role); !usable) {
+            return std::unexpected(usable.error());
+        }
+    }
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     // Without a persistent store the engine keeps cookies in memory only.
@@ -102,12 +134,18 @@ std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& con
     // A write to a pipe whose reader has gone then fails with EPIPE, which the
     // writer handles, instead of ending the program.
     signal(SIGPIPE, SIG_IGN);
+    take_over_stderr();
+    map_large_allocations_apart();
 
     if (auto icon = set_default_icon(context.default_window_icon); !icon) {
         return std::unexpected(icon.error());
     }
+    auto web_context = make_web_context(context.settings.identifier);
+    if (!web_context) {
+        return std::unexpected(web_context.error());
+    }
     auto engine = std::make_shared<Engine>();
-    engine->web_context = make_web_context(context.settings.identifier);
+    engine->web_context = *web_context;
     // Every view says it again, whatever the engine decided at its start.
     engine->acceleration = context.settings.hardware_acceleration == HardwareAcceleration::Off
                                ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER

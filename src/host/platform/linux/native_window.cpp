@@ -11,6 +11,7 @@
 #include "platform/linux/bridge.h"
 #include "platform/linux/downloads.h"
 #include "platform/linux/engine.h"
+#include "platform/linux/page_recovery.h"
 #include "platform/linux/run_loop.h"
 #include "platform/linux/start_background.h"
 #include "window.h"
@@ -90,6 +91,7 @@ std::expected<Window, Error> WindowBuilder::build() {
 
     state->native = std::make_shared<NativeWindow>(window, view);
     attach_bridge(view, state);
+    attach_recovery(view, state, start_uri, std::move(crash_handler_), std::move(crash_page_));
     attach_downloads(view, state);
     g_signal_connect_data(
         window, "destroy", G_CALLBACK(on_destroy), new StateRef{state},

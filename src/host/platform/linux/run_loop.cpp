@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -11,7 +12,9 @@
 #include "detail/main_thread.h"
 #include "detail/window_state.h"
 #include "diagnostics.h"
+#include "platform/linux/downloads.h"
 #include "platform/linux/native_window.h"
+#include "stderr_queue.h"
 
 namespace host {
 
@@ -45,6 +48,7 @@ gboolean on_ready(gpointer data) {
 }
 
 // Nothing the host or its store holds is destroyed: the process ends here.
+// Downloads under way are cancelled, so that no part of them stays behind.
 [[noreturn]] void end_process(const std::shared_ptr<AppCore>& core) {
     core->exiting = true;
     RunEvent exit{Exit{}};
@@ -54,6 +58,9 @@ gboolean on_ready(gpointer data) {
             gtk_widget_destroy(window->native->window);
         }
     }
+    cancel_downloads();
+    // What the program wrote last still goes out, unless the stream is stuck.
+    flush_stderr(std::chrono::seconds{1});
     std::fflush(nullptr);
     _exit(0);
 }

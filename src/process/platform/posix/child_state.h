@@ -8,18 +8,27 @@
 
 namespace process {
 
-// What the handle and the waiter share about one started process.
+// What the handle and the waiter share about one started process and the
+// keeper that started it (keeper.h).
 struct ChildState {
-    ChildState(pid_t pid_of_child, posix::UniqueFd input_of_child)
-        : pid(pid_of_child), input(std::move(input_of_child)) {}
+    ChildState(pid_t pid_of_child, pid_t pid_of_keeper, posix::UniqueFd reports_of_keeper,
+               posix::UniqueFd input_of_child)
+        : pid(pid_of_child),
+          keeper(pid_of_keeper),
+          reports(std::move(reports_of_keeper)),
+          input(std::move(input_of_child)) {}
 
     const pid_t pid;
+    const pid_t keeper;
+    // The keeper's reports of the child's end; only the waiter reads them.
+    posix::UniqueFd reports;
     // The shell's end of the child's standard input; only the handle touches it.
     posix::UniqueFd input;
-    // Guards `ended`: the waiter sets it before it reaps the process, and kill
-    // checks it, so a process id that may have been reused is never signalled.
+    // Guards `keeper_reaped`: the waiter sets it once it has reaped the
+    // keeper, and kill checks it, so a process id that may have been reused
+    // is never signalled. Only the keeper signals the child's tree.
     std::mutex mutex;
-    bool ended = false;
+    bool keeper_reaped = false;
 };
 
 }  // namespace process

@@ -10,12 +10,14 @@
 namespace process::platform {
 
 std::expected<void, Error> kill(ChildState& child) {
-    // Under the lock, the process cannot be reaped between the check and the signal.
+    // Under the lock, the keeper cannot be reaped between the check and the
+    // signal. Once reaped, nothing of the child's tree was left.
     std::lock_guard lock(child.mutex);
-    if (child.ended) {
+    if (child.keeper_reaped) {
         return {};
     }
-    if (::kill(child.pid, SIGKILL) != 0) {
+    // The keeper kills the child's whole tree at once, and ends.
+    if (::kill(child.keeper, SIGTERM) != 0) {
         return std::unexpected(Error{posix::describe(errno)});
     }
     return {};

@@ -1,15 +1,21 @@
+#include <errno.h>
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "child_state.h"
+#include "keeper.h"
 #include "pipe.h"
 #include "platform.h"
 #include "system_error.h"
@@ -65,6 +71,9 @@ class FileActions {
 
 // Every signal back to its default action and none blocked: the shell ignores
 // SIGPIPE, and an ignored signal would otherwise stay ignored across exec.
+// The child leads a process group of its own: a signal it sends its whole
+// group (killpg(0, ...), a script's "kill 0") reaches its own tree, never the
+// shell.
 class Attributes {
   public:
     Attributes() { status_ = ::posix_spawnattr_init(&attributes_); }
@@ -76,7 +85,7 @@ class Attributes {
         }
     }
 
-    int reset_signals() {
+    int prepare() {
         sigset_t all;
         sigset_t none;
         ::sigfillset(&all);
@@ -85,8 +94,10 @@ class Attributes {
             status_,
             ::posix_spawnattr_setsigdefault(&attributes_, &all),
             ::posix_spawnattr_setsigmask(&attributes_, &none),
-            ::posix_spawnattr_setflags(&attributes_,
-                                       POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
+            ::posix_spawnattr_setpgroup(&attributes_, 0),
+            ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF |
+                                                         POSIX_SPAWN_SETSIGMASK |
+                                                         POSIX_SPAWN_SETPGROUP),
         };
         for (int result : results) {
             if (result != 0) {
@@ -153,9 +164,50 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     return pointers;
 }
 
-// A program that cannot be executed is reported here, with the reason exec
-// gave, not as a child that exits with 127.
-std::expected<pid_t, Error> spawn_process(const Command& command, const Pipes& pipes) {
+// The interpreter a script names on its first line ("#!/bin/sh -e" names
+// "/bin/sh"); nothing for a file that is no script.
+std::optional<std::string> interpreter_of(const std::filesystem::path& program) {
+    std::ifstream file{program, std::ios::binary};
+    // The system reads no more than this of the first line.
+    std::string line(256, '\0');
+    file.read(line.data(), static_cast<std::streamsize>(line.size()));
+    line.resize(static_cast<std::size_t>(file.gcount()));
+    if (!line.starts_with("#!")) {
+        return std::nullopt;
+    }
+    const auto start = line.find_first_not_of(" \t", 2);
+    if (start == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto end = line.find_first_of(" \t\n", start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The reason exec gave; for a script whose interpreter is missing, which the
+// system reports as the script itself missing, the interpreter.
+Error start_failure(const std::filesystem::path& program, int error_number) {
+    if (error_number == ENOENT) {
+        std::error_code ignored;
+        const auto interpreter = interpreter_of(program);
+        if (interpreter && std::filesystem::exists(program, ignored) &&
+            !std::filesystem::exists(*interpreter, ignored)) {
+            return Error{"the interpreter " + *interpreter +
+                         " named on the program's first line was not found"};
+        }
+    }
+    return Error{describe(error_number)};
+}
+
+struct Kept {
+    pid_t child;
+    pid_t keeper;
+    posix::UniqueFd reports;
+};
+
+// The child is started by its keeper (keeper.h), forked here. A program that
+// cannot be executed is reported here, with the reason exec gave, not as a
+// child that exits with 127.
+std::expected<Kept, Error> start_kept(const Command& command, const Pipes& pipes) {
     FileActions actions;
     if (command.working_directory()) {
         if (int failure = actions.change_directory(*command.working_directory())) {
@@ -167,7 +219,7 @@ std::expected<pid_t, Error> spawn_process(const Command& command, const Pipes& p
         return std::unexpected(Error{"preparing the start: " + describe(failure)});
     }
     Attributes attributes;
-    if (int failure = attributes.reset_signals()) {
+    if (int failure = attributes.prepare()) {
         return std::unexpected(Error{"preparing the start: " + describe(failure)});
     }
     // The program's own path is argument zero.
@@ -182,12 +234,29 @@ std::expected<pid_t, Error> spawn_process(const Command& command, const Pipes& p
         variable_pointers = pointers_to(variables);
         environment = variable_pointers.data();
     }
-    pid_t pid = -1;
-    if (int failure = ::posix_spawn(&pid, arguments.front().c_str(), actions.get(),
-                                    attributes.get(), argument_pointers.data(), environment)) {
-        return std::unexpected(Error{describe(failure)});
+    auto reports = posix::make_pipe();
+    if (!reports) {
+        return std::unexpected(reports.error());
     }
-    return pid;
+    const posix::KeeperPlan plan{arguments.front().c_str(), actions.get(), attributes.get(),
+                                 argument_pointers.data(),  environment,   reports->write.get()};
+    const pid_t keeper = ::fork();
+    if (keeper == -1) {
+        return std::unexpected(Error{"starting the keeper of the process: " + describe(errno)});
+    }
+    if (keeper == 0) {
+        posix::keep(plan);
+    }
+    reports->write.reset();
+    const auto first = posix::read_report(reports->read.get());
+    if (!first || first->kind != posix::KeeperReport::started) {
+        posix::reap_keeper(keeper);
+        if (!first) {
+            return std::unexpected(Error{"the keeper of the process ended before starting it"});
+        }
+        return std::unexpected(start_failure(command.program(), first->value));
+    }
+    return Kept{first->value, keeper, std::move(reports->read)};
 }
 
 }  // namespace
@@ -197,14 +266,15 @@ std::expected<Started, Error> start(const Command& command) {
     if (!pipes) {
         return std::unexpected(pipes.error());
     }
-    auto pid = spawn_process(command, *pipes);
-    if (!pid) {
-        return std::unexpected(pid.error());
+    auto kept = start_kept(command, *pipes);
+    if (!kept) {
+        return std::unexpected(kept.error());
     }
     // The child's ends close when `pipes` goes; only the child holds them now,
     // so the readers see the end of each stream when the child closes it.
     return Started{
-        std::make_shared<ChildState>(*pid, std::move(pipes->input.write)),
+        std::make_shared<ChildState>(kept->child, kept->keeper, std::move(kept->reports),
+                                     std::move(pipes->input.write)),
         posix::read_from(std::move(pipes->output.read)),
         posix::read_from(std::move(pipes->error.read)),
     };

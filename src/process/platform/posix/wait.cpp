@@ -1,52 +1,64 @@
 #include <errno.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstddef>
 #include <mutex>
 
 #include "child_state.h"
+#include "keeper.h"
 #include "platform.h"
-#include "system_error.h"
 
-namespace process::platform {
-namespace {
+namespace process {
 
-Terminated termination_of(const siginfo_t& info) {
-    if (info.si_code == CLD_EXITED) {
-        return Terminated{.code = info.si_status, .signal = std::nullopt};
+namespace posix {
+
+std::optional<KeeperReport> read_report(int reports) {
+    KeeperReport record{};
+    auto* bytes = reinterpret_cast<char*>(&record);
+    std::size_t filled = 0;
+    while (filled < sizeof record) {
+        const ssize_t got = ::read(reports, bytes + filled, sizeof record - filled);
+        if (got == -1 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return std::nullopt;
+        }
+        filled += static_cast<std::size_t>(got);
     }
-    return Terminated{.code = std::nullopt, .signal = info.si_status};
+    return record;
 }
 
-int wait_without_reaping(pid_t pid, siginfo_t& info) {
-    int result;
-    do {
-        result = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    } while (result == -1 && errno == EINTR);
-    return result == -1 ? errno : 0;
-}
-
-void reap(pid_t pid) {
+void reap_keeper(pid_t keeper) {
     siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED) == -1 && errno == EINTR) {
+    while (::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED) == -1 && errno == EINTR) {
     }
 }
 
-}  // namespace
+}  // namespace posix
+
+namespace platform {
 
 std::expected<Terminated, Error> wait(ChildState& child) {
-    siginfo_t info{};
-    const int failure = wait_without_reaping(child.pid, info);
-    {
-        // Also after a failed wait: the process is then not ours to signal any more.
-        std::lock_guard lock(child.mutex);
-        child.ended = true;
+    // The keeper reaps the child and tells how it ended.
+    const auto end = posix::read_report(child.reports.get());
+    if (!end) {
+        return std::unexpected(Error{"its keeper ended before it"});
     }
-    if (failure != 0) {
-        return std::unexpected(Error{posix::describe(failure)});
+    if (end->kind == posix::KeeperReport::exited) {
+        return Terminated{.code = end->value, .signal = std::nullopt};
     }
-    reap(child.pid);
-    return termination_of(info);
+    return Terminated{.code = std::nullopt, .signal = end->value};
 }
 
-}  // namespace process::platform
+void wait_for_tree(ChildState& child) {
+    // The keeper ends once nothing of the child's tree is left.
+    posix::reap_keeper(child.keeper);
+    std::lock_guard lock(child.mutex);
+    child.keeper_reaped = true;
+}
+
+}  // namespace platform
+}  // namespace process

@@ -14,7 +14,9 @@ constexpr UINT killed_exit_code = 1;
 }  // namespace
 
 std::expected<void, Error> kill(ChildState& child) {
-    if (::TerminateProcess(child.process.get(), killed_exit_code)) {
+    // The job holds the process and everything it started, including what
+    // left it behind when its parent ended.
+    if (::TerminateJobObject(child.job.get(), killed_exit_code)) {
         return {};
     }
     const DWORD failure = ::GetLastError();

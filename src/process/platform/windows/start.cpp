@@ -23,8 +23,9 @@ using windows::UniqueHandle;
 
 // No console window for the child: a console program started from a GUI
 // program would otherwise open one of its own. The extended start-up
-// information carries the list of handles the child inherits.
-constexpr DWORD creation_flags = CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT;
+// information carries the list of handles the child inherits. The child
+// starts suspended, to be put in its job before it can start anything.
+constexpr DWORD creation_flags = CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;
 
 struct Pipes {
     Pipe input;
@@ -151,7 +152,8 @@ std::wstring environment_block(const Command& command) {
 }
 
 // A program that cannot be started (missing, a folder, not a program) is
-// reported here, with the system's description.
+// reported here, with the system's description. The process is made
+// suspended: its first thread's handle is in the result.
 std::expected<PROCESS_INFORMATION, Error> create_process(const Command& command,
                                                          const Pipes& pipes) {
     InheritedHandles inherited(
@@ -191,8 +193,27 @@ std::expected<PROCESS_INFORMATION, Error> create_process(const Command& command,
                           &created)) {
         return std::unexpected(Error{describe(::GetLastError())});
     }
-    ::CloseHandle(created.hThread);
     return created;
+}
+
+// Puts the suspended process in a job of its own, which every process it
+// starts joins too, then lets it run. The job does not kill its processes
+// when its last handle closes: a shell that ends abruptly leaves them
+// running.
+std::expected<UniqueHandle, Error> run_in_job(const PROCESS_INFORMATION& created) {
+    const UniqueHandle thread{created.hThread};
+    UniqueHandle job{::CreateJobObjectW(nullptr, nullptr)};
+    if (job.get() == nullptr || !::AssignProcessToJobObject(job.get(), created.hProcess)) {
+        const DWORD failure = ::GetLastError();
+        ::TerminateProcess(created.hProcess, 1);
+        return std::unexpected(Error{"putting the process in a job: " + describe(failure)});
+    }
+    if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+        const DWORD failure = ::GetLastError();
+        ::TerminateJobObject(job.get(), 1);
+        return std::unexpected(Error{"resuming the process: " + describe(failure)});
+    }
+    return job;
 }
 
 }  // namespace
@@ -206,10 +227,15 @@ std::expected<Started, Error> start(const Command& command) {
     if (!created) {
         return std::unexpected(created.error());
     }
+    UniqueHandle process{created->hProcess};
+    auto job = run_in_job(*created);
+    if (!job) {
+        return std::unexpected(job.error());
+    }
     // The child's ends close when `pipes` goes; only the child holds them now,
     // so the readers see the end of each stream when the child closes it.
     return Started{
-        std::make_shared<ChildState>(UniqueHandle(created->hProcess), created->dwProcessId,
+        std::make_shared<ChildState>(std::move(process), created->dwProcessId, std::move(*job),
                                      std::move(pipes->input.write)),
         windows::read_from(std::move(pipes->output.read)),
         windows::read_from(std::move(pipes->error.read)),

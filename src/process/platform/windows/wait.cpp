@@ -18,4 +18,8 @@ std::expected<Terminated, Error> wait(ChildState& child) {
     return Terminated{.code = static_cast<int>(code), .signal = std::nullopt};
 }
 
+// The job that holds the tree needs no waiting for: terminating it ends every
+// process in it at once, and its handle keeps no process id alive.
+void wait_for_tree(ChildState&) {}
+
 }  // namespace process::platform

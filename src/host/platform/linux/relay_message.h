@@ -1,0 +1,36 @@
+#pragma once
+
+// What the relay posts to the host's handler, read from the engine's value.
+// The frame and the address come from the relay alone, never from the page.
+
+#include <jsc/jsc.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "detail/calling_page.h"
+
+namespace host {
+
+struct RelayMessage {
+    enum class Kind {
+        request,  // {request, parts?}: a page's call, the last of its parts if it has parts
+        part,     // {part, parts}: a part of a long request, to come before the rest
+        fetch,    // {fetch: true}: the values waiting for the page's callbacks
+        take,     // {take}: the next piece of a long answer
+    };
+
+    Kind kind = Kind::request;
+    Frame frame = Frame::other;
+    std::string address;
+    std::string text;  // of a request or a part
+    // The key of a request's parts (none when it has none), or of the answer
+    // to take.
+    std::optional<std::uint64_t> key;
+};
+
+// None for anything the relay does not send.
+std::optional<RelayMessage> read_relay_message(JSCValue* value);
+
+}  // namespace host

@@ -1,0 +1,17 @@
+#pragma once
+
+// The process's standard error, taken over once at start. Every write to it
+// (a library's warning, the engine's child processes, which inherit it) goes
+// into a pipe of the program's own, which a thread drains into the queue of
+// standard error (stderr_queue.h); the queue writes to the stream the program
+// was given, as write_stderr does. So a stream that nobody reads holds back
+// neither the window's main thread nor the engine's processes: whole lines
+// are dropped instead.
+
+namespace host {
+
+// Before the engine starts its child processes; later calls change nothing.
+// Without a standard error, nothing changes.
+void take_over_stderr();
+
+}  // namespace host
