@@ -26,6 +26,7 @@ host::Settings settings() {
         .content_security_policy = {},
         .bridge_pattern = host::BridgePattern::Direct,
         .engine_install = host::EngineInstall::System,
+        .hardware_acceleration = hardware_acceleration,
     };
 }
 

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "hardware_acceleration.h"
+
 namespace config {
 
 inline constexpr std::string_view product_name = "TAVRO";
@@ -23,5 +25,8 @@ inline constexpr std::string_view identifier = "org.tavro.coquille";
 inline constexpr std::string_view authors = "";
 inline constexpr std::string_view description = "TAVRO — poste hors ligne";
 inline constexpr std::string_view package_name = "tavro-coquille";
+
+// How the engine draws pages, in every window.
+inline constexpr host::HardwareAcceleration hardware_acceleration = host::HardwareAcceleration::Off;
 
 }  // namespace config

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets.h"
+#include "hardware_acceleration.h"
 #include "policy.h"
 #include "semver.h"
 
@@ -34,6 +35,7 @@ struct Settings {
     std::string content_security_policy;  // empty: none
     BridgePattern bridge_pattern = BridgePattern::Direct;
     EngineInstall engine_install = EngineInstall::System;
+    HardwareAcceleration hardware_acceleration = HardwareAcceleration::On;
 };
 
 struct PackageInfo {

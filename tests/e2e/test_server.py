@@ -1,6 +1,7 @@
 """The local server: found and started after the window, its diagnostics
 relayed, its announced address shown in the window, killed at exit."""
 
+import json
 import os
 import signal
 import socket
@@ -336,3 +337,21 @@ wait_for_end_of_input()
     for pid, port in workers:
         wait_for(lambda: process_gone(int(pid)), 10, f"the worker {pid} to go")
         wait_for(lambda: port_is_free(int(port)), 10, f"the port {port} to be free")
+
+
+# The engine is told of the rendering choice through one of its variables,
+# set for a moment at start: the server must not see it, nor lose the value
+# the user gave it.
+@pytest.mark.parametrize("given", [None, "0"], ids=["not-given", "given"])
+def test_the_server_gets_the_environment_the_shell_was_given(start, layout, given):
+    if given is not None:
+        layout.env["WEBKIT_DISABLE_DMABUF_RENDERER"] = given
+    layout.place_server(script("""
+record("environment", json.dumps(dict(os.environ)))
+wait_for_end_of_input()
+"""))
+    shell = start()
+    shell.wait_window()
+    environment = json.loads(notes(layout, "environment")[0])
+    assert environment.get("WEBKIT_DISABLE_DMABUF_RENDERER") == given
+    assert environment == dict(layout.env, DISPLAY=shell.xserver.name)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -72,6 +73,28 @@ std::expected<WebKitWebContext*, Error> make_web_context(const std::string& iden
     return context;
 }
 
+// When its first view settings are made, the engine decides once and for all
+// whether it can render into GPU buffers, and probes the GL drivers to know:
+// a good part of the start on a machine without a GPU. Told by its variable
+// that this renderer is off, it skips the probe and never accelerates. The
+// variable is set for that moment alone, before GTK starts and while no other
+// thread runs, then given back its former state, so that the server and the
+// programs the shell opens get the environment the shell was given.
+void forgo_acceleration() {
+    constexpr const char* variable = "WEBKIT_DISABLE_DMABUF_RENDERER";
+    std::optional<std::string> former;
+    if (const char* value = g_getenv(variable)) {
+        former = value;
+    }
+    g_setenv(variable, "1", TRUE);
+    g_object_unref(webkit_settings_new());
+    if (former) {
+        g_setenv(variable, former->c_str(), TRUE);
+    } else {
+        g_unsetenv(variable);
+    }
+}
+
 std::expected<void, Error> set_default_icon(const Icon& icon) {
     if (icon.rgba.empty()) {
         return {};
@@ -100,6 +123,9 @@ std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& con
     // docks and task bars group the window with its launcher.
     g_set_prgname(context.settings.identifier.c_str());
     g_set_application_name(context.settings.product_name.c_str());
+    if (context.settings.hardware_acceleration == HardwareAcceleration::Off) {
+        forgo_acceleration();
+    }
     // No command line is handed to GTK: the program reads none.
     if (!gtk_init_check(nullptr, nullptr)) {
         return no_display();
@@ -120,6 +146,10 @@ std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& con
     }
     auto engine = std::make_shared<Engine>();
     engine->web_context = *web_context;
+    // Every view says it again, whatever the engine decided at its start.
+    engine->acceleration = context.settings.hardware_acceleration == HardwareAcceleration::Off
+                               ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                               : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
     register_app_scheme(engine->web_context, context.assets);
     watch_downloads(engine->web_context);
     return engine;

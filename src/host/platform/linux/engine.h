@@ -10,6 +10,8 @@ struct Engine {
     // One browser context for all windows: one network process, one set of
     // data folders. Never released: the process ends by a direct exit.
     WebKitWebContext* web_context = nullptr;
+    // How every view draws its pages.
+    WebKitHardwareAccelerationPolicy acceleration = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
 };
 
 }  // namespace host

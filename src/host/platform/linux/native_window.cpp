@@ -31,12 +31,16 @@ void on_destroy(GtkWidget*, gpointer data) {
 }
 
 // One content manager per view, so that what a page sends through it is
-// known to come from this view.
+// known to come from this view; settings of its own too, which a page's
+// developer tools change for that view alone.
 WebKitWebView* new_view(const Engine& engine) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    auto* view =
-        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.web_context,
-                                     "user-content-manager", content, nullptr));
+    WebKitSettings* settings = webkit_settings_new_with_settings("hardware-acceleration-policy",
+                                                                 engine.acceleration, nullptr);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                              engine.web_context, "user-content-manager", content,
+                                              "settings", settings, nullptr));
+    g_object_unref(settings);
     g_object_unref(content);
     return view;
 }
@@ -94,6 +98,9 @@ std::expected<Window, Error> WindowBuilder::build() {
         [](gpointer data, GClosure*) { delete static_cast<StateRef*>(data); }, GConnectFlags{});
     webkit_web_view_load_uri(view, start_uri.c_str());
     gtk_widget_show_all(window);
+    // The window is on screen once it is built, even should the program stop
+    // before its loop runs: the request to show it leaves for the display now.
+    gdk_display_flush(gtk_widget_get_display(window));
     return Window{std::move(state)};
 }
 
