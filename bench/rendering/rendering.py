@@ -41,15 +41,18 @@ PAGE = open(os.environ["RENDERING_PAGE"], "rb").read()
 TICK_MS = 1000 / os.sysconf("SC_CLK_TCK")
 
 def shell_pid():
-    """The shell: the nearest ancestor called coquille."""
-    pid = os.getppid()
+    """The shell: the farthest ancestor called coquille (the process that
+    watches over the server is a fork of the shell and bears its name)."""
+    pid, shell = os.getppid(), None
     while pid > 1:
         with open(f"/proc/{pid}/comm") as f:
             if f.read().strip() == "coquille":
-                return pid
+                shell = pid
         with open(f"/proc/{pid}/stat") as f:
             pid = int(f.read().rsplit(")", 1)[1].split()[1])
-    sys.exit("no shell above the server")
+    if shell is None:
+        sys.exit("no shell above the server")
+    return shell
 
 def tree_cpu_ms(root):
     """Processor time used so far by the shell's processes, this one left out."""
