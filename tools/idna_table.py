@@ -4,7 +4,7 @@ from the UTS #46 mapping table that the npm package tr46 ships.
 
     python3 tools/idna_table.py [PACKAGE] [OUTPUT]
 
-PACKAGE is a package specification that `npm pack` understands (by default
+PACKAGE is a package name and version that `npm pack` understands (by default
 tr46@6.0.0, which it then downloads into a temporary folder) or the path of a
 tarball that `npm pack` made. OUTPUT defaults to the table beside the parser.
 

@@ -376,13 +376,13 @@ void print_summary(const std::vector<Program>& programs,
     }
 }
 
-std::optional<Program> parse_program(const std::string& spec) {
-    auto equals = spec.find('=');
+std::optional<Program> parse_program(const std::string& argument) {
+    auto equals = argument.find('=');
     if (equals == std::string::npos || equals == 0) {
         return std::nullopt;
     }
-    Program program{spec.substr(0, equals), {}, std::nullopt};
-    std::istringstream words{spec.substr(equals + 1)};
+    Program program{argument.substr(0, equals), {}, std::nullopt};
+    std::istringstream words{argument.substr(equals + 1)};
     for (std::string word; words >> word;) {
         program.command.push_back(word);
     }
