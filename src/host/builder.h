@@ -22,7 +22,7 @@ namespace host {
 // A facility added to the host. Plugins are initialised when the host is built,
 // after the host's own facilities, in the order they were registered.
 class Plugin {
-public:
+  public:
     virtual ~Plugin() = default;
     virtual std::string_view name() const = 0;
     virtual std::expected<void, Error> initialise(Application& app) = 0;
@@ -40,7 +40,7 @@ public:
 using SetupHook = std::function<std::expected<void, Error>(Application&)>;
 
 class Builder {
-public:
+  public:
     Builder();
 
     Builder& plugin(std::unique_ptr<Plugin> plugin);
@@ -55,7 +55,7 @@ public:
     // Creates the run loop on the calling thread, which becomes the main thread.
     std::expected<Application, Error> build(AppContext context);
 
-private:
+  private:
     std::unique_ptr<StateStore> store_;
     std::vector<std::unique_ptr<Plugin>> plugins_;
     SetupHook setup_;
