@@ -1,9 +1,9 @@
-#include "app.h"
+#include "host/app.h"
 
 #include <utility>
 
-#include "detail/core.h"
-#include "detail/window_state.h"
+#include "host/detail/core.h"
+#include "host/detail/window_state.h"
 
 namespace host {
 

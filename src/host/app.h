@@ -12,12 +12,12 @@
 #include <optional>
 #include <string_view>
 
-#include "context.h"
-#include "error.h"
-#include "run_event.h"
-#include "runtime.h"
-#include "store.h"
-#include "window.h"
+#include "host/context.h"
+#include "host/error.h"
+#include "host/run_event.h"
+#include "host/runtime.h"
+#include "host/store.h"
+#include "host/window.h"
 
 namespace host {
 

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "app.h"
-#include "command.h"
-#include "context.h"
-#include "error.h"
-#include "store.h"
+#include "host/app.h"
+#include "host/command.h"
+#include "host/context.h"
+#include "host/error.h"
+#include "host/store.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "detail/calling_page.h"
+#include "host/detail/calling_page.h"
 
 #include <utility>
 

@@ -1,10 +1,10 @@
 #include <exception>
 #include <utility>
 
-#include "app.h"
-#include "detail/commands.h"
-#include "detail/core.h"
-#include "detail/window_state.h"
+#include "host/app.h"
+#include "host/detail/commands.h"
+#include "host/detail/core.h"
+#include "host/detail/window_state.h"
 
 namespace host {
 

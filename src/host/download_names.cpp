@@ -1,4 +1,4 @@
-#include "detail/download_names.h"
+#include "host/detail/download_names.h"
 
 #include <algorithm>
 #include <optional>

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "app.h"
-#include "detail/core.h"
-#include "detail/main_thread.h"
-#include "families/makers.h"
+#include "host/app.h"
+#include "host/detail/core.h"
+#include "host/detail/main_thread.h"
+#include "host/families/makers.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "detail/page_channel.h"
+#include "host/detail/page_channel.h"
 
 #include <atomic>
 

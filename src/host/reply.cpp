@@ -1,7 +1,7 @@
 #include <utility>
 
-#include "command.h"
-#include "detail/reply_state.h"
+#include "host/command.h"
+#include "host/detail/reply_state.h"
 
 namespace host {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "diagnostics.h"
+#include "host/diagnostics.h"
 
 namespace host {
 

@@ -1,9 +1,9 @@
-#include "window.h"
+#include "host/window.h"
 
 #include <utility>
 
-#include "app.h"
-#include "detail/window_state.h"
+#include "host/app.h"
+#include "host/detail/window_state.h"
 
 namespace host {
 

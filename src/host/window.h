@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "crash.h"
-#include "download.h"
-#include "error.h"
-#include "page_callback.h"
-#include "url.h"
+#include "host/crash.h"
+#include "host/download.h"
+#include "host/error.h"
+#include "host/page_callback.h"
+#include "url/url.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
-#include "detail/window_registry.h"
+#include "host/detail/window_registry.h"
 
-#include "detail/window_state.h"
+#include "host/detail/window_state.h"
 
 namespace host {
 

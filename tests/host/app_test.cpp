@@ -1,7 +1,7 @@
 // The host with the real engine, on a display of the test's own. Each test
 // runs the host in a child process, since a running host ends its process.
 
-#include "app.h"
+#include "host/app.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -17,12 +17,12 @@
 #include <variant>
 #include <vector>
 
-#include "builder.h"
 #include "child_run.h"
-#include "diagnostics.h"
+#include "host/builder.h"
+#include "host/diagnostics.h"
+#include "host/window.h"
 #include "made_assets.h"
-#include "url.h"
-#include "window.h"
+#include "url/url.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "families/args.h"
+#include "host/families/args.h"
 
 namespace {
 

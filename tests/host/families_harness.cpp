@@ -8,16 +8,16 @@
 #include <thread>
 #include <variant>
 
-#include "builder.h"
 #include "child_run.h"
-#include "detail/core.h"
-#include "detail/reply_state.h"
-#include "detail/window_state.h"
-#include "diagnostics.h"
-#include "families/families.h"
+#include "host/builder.h"
+#include "host/detail/core.h"
+#include "host/detail/reply_state.h"
+#include "host/detail/window_state.h"
+#include "host/diagnostics.h"
+#include "host/families/families.h"
+#include "host/platform/linux/native_window.h"
+#include "host/window.h"
 #include "made_assets.h"
-#include "platform/linux/native_window.h"
-#include "window.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "detail/core.h"
-#include "detail/window_state.h"
 #include "families_harness.h"
-#include "platform/linux/native_window.h"
+#include "host/detail/core.h"
+#include "host/detail/window_state.h"
+#include "host/platform/linux/native_window.h"
 
 namespace {
 

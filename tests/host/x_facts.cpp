@@ -6,9 +6,9 @@
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 
-#include "detail/core.h"
-#include "detail/window_state.h"
-#include "platform/linux/native_window.h"
+#include "host/detail/core.h"
+#include "host/detail/window_state.h"
+#include "host/platform/linux/native_window.h"
 
 namespace {
 

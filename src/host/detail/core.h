@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "builder.h"
-#include "context.h"
-#include "detail/commands.h"
-#include "detail/window_registry.h"
-#include "families/state.h"
-#include "run_event.h"
-#include "runtime.h"
-#include "store.h"
+#include "host/builder.h"
+#include "host/context.h"
+#include "host/detail/commands.h"
+#include "host/detail/window_registry.h"
+#include "host/families/state.h"
+#include "host/run_event.h"
+#include "host/runtime.h"
+#include "host/store.h"
 
 namespace host {
 

@@ -6,8 +6,8 @@
 #include <expected>
 #include <memory>
 
-#include "context.h"
-#include "error.h"
+#include "host/context.h"
+#include "host/error.h"
 
 namespace host {
 

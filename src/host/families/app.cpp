@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "families/makers.h"
-#include "families/native.h"
+#include "host/families/makers.h"
+#include "host/families/native.h"
 
 namespace host::families {
 

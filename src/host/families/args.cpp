@@ -1,4 +1,4 @@
-#include "families/args.h"
+#include "host/families/args.h"
 
 #include <cmath>
 

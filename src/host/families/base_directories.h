@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app.h"
-#include "families/args.h"
+#include "host/app.h"
+#include "host/families/args.h"
 
 namespace host::families {
 

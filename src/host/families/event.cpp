@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "families/makers.h"
+#include "host/families/makers.h"
 
 namespace host::families {
 

@@ -2,16 +2,16 @@
 // ICO file, or from such a file; their size and pixels. Each is a resource of
 // the page that made it.
 
-#include "families/image.h"
+#include "host/families/image.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "detail/bridge_request.h"
-#include "detail/main_thread.h"
-#include "families/makers.h"
+#include "host/detail/bridge_request.h"
+#include "host/detail/main_thread.h"
+#include "host/families/makers.h"
 
 namespace host::families {
 

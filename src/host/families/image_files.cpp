@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "families/image.h"
+#include "host/families/image.h"
 
 namespace host::families {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "families/page.h"
-#include "page_callback.h"
+#include "host/families/page.h"
+#include "host/page_callback.h"
 
 namespace host::families {
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "detail/core.h"
-#include "families/json_forms.h"
-#include "families/makers.h"
-#include "families/menu_model.h"
-#include "families/menu_view.h"
+#include "host/detail/core.h"
+#include "host/families/json_forms.h"
+#include "host/families/makers.h"
+#include "host/families/menu_model.h"
+#include "host/families/menu_view.h"
 
 namespace host::families {
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "families/base_directories.h"
-#include "families/makers.h"
-#include "families/path_rules.h"
+#include "host/families/base_directories.h"
+#include "host/families/makers.h"
+#include "host/families/path_rules.h"
 
 namespace host::families {
 

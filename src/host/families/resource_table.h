@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "families/args.h"
-#include "families/page.h"
+#include "host/families/args.h"
+#include "host/families/page.h"
 
 namespace host::families {
 

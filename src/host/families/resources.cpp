@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "families/makers.h"
+#include "host/families/makers.h"
 
 namespace host::families {
 

@@ -1,10 +1,10 @@
 // The webview family: where each page view lies and how large it is, and the
 // engine's inspector. Every window holds one page view under its own label.
 
-#include "detail/core.h"
-#include "families/json_forms.h"
-#include "families/makers.h"
-#include "families/native.h"
+#include "host/detail/core.h"
+#include "host/families/json_forms.h"
+#include "host/families/makers.h"
+#include "host/families/native.h"
 
 namespace host::families {
 

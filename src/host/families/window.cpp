@@ -4,11 +4,11 @@
 #include <functional>
 #include <utility>
 
-#include "detail/core.h"
-#include "families/args.h"
-#include "families/json_forms.h"
-#include "families/makers.h"
-#include "families/native.h"
+#include "host/detail/core.h"
+#include "host/families/args.h"
+#include "host/families/json_forms.h"
+#include "host/families/makers.h"
+#include "host/families/native.h"
 
 namespace host::families {
 

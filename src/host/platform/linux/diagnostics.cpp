@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "detail/stderr_platform.h"
-#include "platform/linux/stderr_takeover.h"
-#include "stderr_queue.h"
+#include "host/detail/stderr_platform.h"
+#include "host/platform/linux/stderr_takeover.h"
+#include "host/stderr_queue.h"
 
 namespace host {
 

@@ -1,20 +1,20 @@
-#include "platform/linux/native_window.h"
+#include "host/platform/linux/native_window.h"
 
 #include <string>
 #include <utility>
 
-#include "detail/core.h"
-#include "detail/main_thread.h"
-#include "detail/page_background.h"
-#include "detail/window_state.h"
-#include "platform/linux/app_scheme.h"
-#include "platform/linux/bridge.h"
-#include "platform/linux/downloads.h"
-#include "platform/linux/engine.h"
-#include "platform/linux/page_recovery.h"
-#include "platform/linux/run_loop.h"
-#include "platform/linux/start_background.h"
-#include "window.h"
+#include "host/detail/core.h"
+#include "host/detail/main_thread.h"
+#include "host/detail/page_background.h"
+#include "host/detail/window_state.h"
+#include "host/platform/linux/app_scheme.h"
+#include "host/platform/linux/bridge.h"
+#include "host/platform/linux/downloads.h"
+#include "host/platform/linux/engine.h"
+#include "host/platform/linux/page_recovery.h"
+#include "host/platform/linux/run_loop.h"
+#include "host/platform/linux/start_background.h"
+#include "host/window.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 #include <system_error>
 
-#include "app.h"
+#include "host/app.h"
 
 namespace host {
 

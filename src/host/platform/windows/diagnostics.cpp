@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "detail/stderr_platform.h"
+#include "host/detail/stderr_platform.h"
 
 namespace host {
 

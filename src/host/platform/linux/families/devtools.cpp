@@ -5,8 +5,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include "families/native.h"
-#include "platform/linux/native_window.h"
+#include "host/families/native.h"
+#include "host/platform/linux/native_window.h"
 
 namespace host::families {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "families/image.h"
-#include "platform/linux/families/pixbuf.h"
+#include "host/families/image.h"
+#include "host/platform/linux/families/pixbuf.h"
 
 namespace host::families {
 

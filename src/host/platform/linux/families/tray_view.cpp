@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "families/tray.h"
-#include "platform/linux/families/menu_widgets.h"
-#include "platform/linux/families/pixbuf.h"
+#include "host/families/tray.h"
+#include "host/platform/linux/families/menu_widgets.h"
+#include "host/platform/linux/families/pixbuf.h"
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 

@@ -7,8 +7,8 @@
 
 #include <string_view>
 
-#include "families/native.h"
-#include "platform/linux/native_window.h"
+#include "host/families/native.h"
+#include "host/platform/linux/native_window.h"
 
 namespace host::families {
 
