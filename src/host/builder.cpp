@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "host/detail/core.h"
-#include "host/detail/platform.h"
+#include "host/detail/engine.h"
 #include "host/families/families.h"
 
 namespace host {

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#include "host/detail/platform.h"
+#include "host/detail/engine.h"
 #include "host/platform/linux/app_scheme.h"
 #include "host/platform/linux/downloads.h"
 #include "host/platform/linux/memory.h"
