@@ -1,8 +1,9 @@
+#include "host/detail/commands.h"
+
 #include <exception>
 #include <utility>
 
 #include "host/app.h"
-#include "host/detail/commands.h"
 #include "host/detail/core.h"
 #include "host/detail/window_state.h"
 
