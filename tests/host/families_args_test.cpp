@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/families/args.h"
+#include "host/args.h"
 
 namespace {
 

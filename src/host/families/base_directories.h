@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/app.h"
-#include "host/families/args.h"
+#include "host/args.h"
 
 namespace host::families {
 

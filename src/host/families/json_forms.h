@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/families/args.h"
+#include "host/args.h"
 #include "host/families/native.h"
 
 namespace host::families {

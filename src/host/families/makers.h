@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/args.h"
 #include "host/command.h"
 #include "host/detail/window_state.h"
-#include "host/families/args.h"
 #include "host/families/state.h"
 
 namespace host::families {

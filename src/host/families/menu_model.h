@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/families/args.h"
+#include "host/args.h"
 #include "host/families/image.h"
 #include "host/families/resource_table.h"
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "host/args.h"
 #include "host/detail/window_state.h"
-#include "host/families/args.h"
 #include "host/families/native.h"
 
 namespace host::families {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/families/args.h"
+#include "host/args.h"
 #include "host/families/page.h"
 
 namespace host::families {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "host/families/args.h"
+#include "host/args.h"
 #include "host/families/image.h"
 #include "host/families/menu_model.h"
 #include "host/families/resource_table.h"

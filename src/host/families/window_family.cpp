@@ -4,8 +4,8 @@
 #include <functional>
 #include <utility>
 
+#include "host/args.h"
 #include "host/detail/core.h"
-#include "host/families/args.h"
 #include "host/families/json_forms.h"
 #include "host/families/makers.h"
 #include "host/families/native.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <variant>
 
-#include "host/families/args.h"
+#include "host/args.h"
 #include "process/open.h"
 #include "process/process.h"
 

@@ -1,4 +1,4 @@
-#include "host/families/args.h"
+#include "host/args.h"
 
 #include <cmath>
 
