@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "host/builder.h"
 #include "host/context.h"
 #include "host/detail/commands.h"
 #include "host/detail/window_registry.h"
 #include "host/families/state.h"
+#include "host/plugin.h"
 #include "host/run_event.h"
 #include "host/runtime.h"
 #include "host/store.h"
