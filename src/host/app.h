@@ -51,9 +51,10 @@ class AppHandle {
     // Letting go of a listener already gone is no fault. Main thread only.
     void unlisten(std::uint64_t id) const;
 
-    std::shared_ptr<AppCore> core() const { return core_; }
-
   private:
+    // The host's own code reaches the core through core_of (detail/core.h).
+    friend std::shared_ptr<AppCore> core_of(const AppHandle& app);
+
     std::shared_ptr<AppCore> core_;
 };
 

@@ -19,6 +19,7 @@
 
 #include "child_run.h"
 #include "host/builder.h"
+#include "host/detail/core.h"
 #include "host/diagnostics.h"
 #include "host/window.h"
 #include "made_assets.h"
@@ -209,7 +210,7 @@ TEST(Application, AHandlerThatPreventsTheExitKeepsTheProgramRunning) {
                         }
                         request.prevent_exit();
                         say("exit prevented");
-                        host::Application again{handle.core()};
+                        host::Application again{host::core_of(handle)};
                         auto window = host::WindowBuilder{again, "deux", "second.html"}.build();
                         say(window ? "another window" : window.error().message);
                         close_all_windows_later();

@@ -160,7 +160,7 @@ TEST(WebviewFamily, TogglesTheInspectorAndTheDeveloperExtrasWithIt) {
     auto run = with_window([](Families& families) {
         Json a;
         auto extras = [&] {
-            auto window = families.app().core()->windows.find("principale");
+            auto window = host::core_of(families.app())->windows.find("principale");
             return webkit_settings_get_enable_developer_extras(
                        webkit_web_view_get_settings(window->native->view)) != FALSE;
         };

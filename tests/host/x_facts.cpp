@@ -13,7 +13,7 @@
 namespace {
 
 ::Window xid_of(const host::AppHandle& app) {
-    auto window = app.core()->windows.find("principale");
+    auto window = host::core_of(app)->windows.find("principale");
     return gdk_x11_window_get_xid(gtk_widget_get_window(window->native->window));
 }
 

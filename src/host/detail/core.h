@@ -40,4 +40,7 @@ struct AppCore {
     bool exiting = false;  // the loop has ended; windows going now change nothing
 };
 
+// The core behind a handle.
+std::shared_ptr<AppCore> core_of(const AppHandle& app);
+
 }  // namespace host

@@ -465,7 +465,7 @@ Result<Json> set_as_app_menu(const MenuCall& menu) {
     if (!node) {
         return std::unexpected(node.error());
     }
-    for (const auto& window : menu.call.app.core()->windows.all()) {
+    for (const auto& window : core_of(menu.call.app)->windows.all()) {
         if (window->native) {
             set_window_menu(*window, *node);
         }

@@ -16,7 +16,7 @@ Result<std::shared_ptr<WindowState>> target_webview(const Invocation& call) {
         return std::unexpected(label.error());
     }
     const auto& name = label->value_or(call.caller.webview);
-    auto window = call.app.core()->windows.find(name);
+    auto window = core_of(call.app)->windows.find(name);
     if (!window || !window->native) {
         return std::unexpected("there is no webview labelled \"" + name + "\"");
     }
@@ -40,7 +40,7 @@ CommandFamily webview_family() {
     family.add(
         "get_all_webviews", immediate([](const Invocation& call) -> Result<Json> {
             auto webviews = Json::array();
-            for (const auto& window : call.app.core()->windows.all()) {
+            for (const auto& window : core_of(call.app)->windows.all()) {
                 webviews.push_back({{"label", window->label}, {"windowLabel", window->label}});
             }
             return webviews;

@@ -66,7 +66,7 @@ Result<std::shared_ptr<WindowState>> target_window(const Invocation& call,
         return std::unexpected(label.error());
     }
     const auto& name = label->value_or(call.caller.window);
-    auto window = call.app.core()->windows.find(name);
+    auto window = core_of(call.app)->windows.find(name);
     if (!window || !window->native) {
         return std::unexpected("there is no window labelled \"" + name + "\"");
     }
@@ -86,7 +86,7 @@ CommandFamily window_family() {
     }
     family.add("get_all_windows", immediate([](const Invocation& call) -> Result<Json> {
                    auto labels = Json::array();
-                   for (const auto& window : call.app.core()->windows.all()) {
+                   for (const auto& window : core_of(call.app)->windows.all()) {
                        labels.push_back(window->label);
                    }
                    return labels;

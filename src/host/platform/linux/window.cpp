@@ -1,4 +1,4 @@
-#include "host/platform/linux/native_window.h"
+#include "host/window.h"
 
 #include <string>
 #include <utility>
@@ -11,10 +11,10 @@
 #include "host/platform/linux/bridge.h"
 #include "host/platform/linux/downloads.h"
 #include "host/platform/linux/engine.h"
+#include "host/platform/linux/native_window.h"
 #include "host/platform/linux/page_recovery.h"
 #include "host/platform/linux/run_loop.h"
 #include "host/platform/linux/start_background.h"
-#include "host/window.h"
 
 namespace host {
 
@@ -63,7 +63,7 @@ std::expected<Window, Error> WindowBuilder::build() {
         return std::unexpected(Error{"the window \"" + label_ + "\" has no area: " +
                                      std::to_string(width_) + " x " + std::to_string(height_)});
     }
-    auto core = app_.handle().core();
+    auto core = core_of(app_.handle());
     auto state = std::make_shared<WindowState>(label_, core, std::move(download_handler_));
     if (auto added = core->windows.add(state); !added) {
         return std::unexpected(added.error());
