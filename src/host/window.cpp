@@ -7,12 +7,6 @@
 
 namespace host {
 
-WindowState::WindowState(std::string window_label, std::shared_ptr<AppCore> window_app,
-                         DownloadHandler download_handler)
-    : label{std::move(window_label)},
-      app{std::move(window_app)},
-      on_download{std::move(download_handler)} {}
-
 Window::Window(std::shared_ptr<WindowState> state) : state_{std::move(state)} {}
 
 const std::string& Window::label() const {
