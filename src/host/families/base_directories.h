@@ -5,8 +5,11 @@
 
 #include <string>
 
-#include "host/app.h"
 #include "host/args.h"
+
+namespace host {
+class AppHandle;
+}
 
 namespace host::families {
 

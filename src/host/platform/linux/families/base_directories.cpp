@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+#include "host/app.h"
+
 namespace host::families {
 
 namespace {
