@@ -2,12 +2,12 @@
 // unsigned, signed or floating values, and each must come out whole and in
 // range or be refused with the argument's name.
 
+#include "host/args.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
-
-#include "host/args.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 // offset from the start of the file). Each image is either a whole PNG file
 // or a BMP image without its file header.
 
+#include "host/families/image.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
-
-#include "host/families/image.h"
 
 namespace host::families {
 

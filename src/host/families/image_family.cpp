@@ -2,8 +2,6 @@
 // ICO file, or from such a file; their size and pixels. Each is a resource of
 // the page that made it.
 
-#include "host/families/image.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 
 #include "host/detail/bridge_request.h"
 #include "host/detail/main_thread.h"
+#include "host/families/image.h"
 #include "host/families/makers.h"
 
 namespace host::families {

@@ -1,11 +1,10 @@
 // The tray family: icons in the desktop's notification area, with a tooltip, a
 // title, a menu and a visibility, each a resource of the page that made it.
 
-#include "host/families/tray.h"
-
 #include <filesystem>
 
 #include "host/families/makers.h"
+#include "host/families/tray.h"
 
 namespace host::families {
 

@@ -1,6 +1,6 @@
-#include <system_error>
-
 #include "host/app.h"
+
+#include <system_error>
 
 namespace host {
 

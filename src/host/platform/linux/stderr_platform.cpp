@@ -1,5 +1,7 @@
 // Standard error and the fatal stop on POSIX systems.
 
+#include "host/detail/stderr_platform.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "host/detail/stderr_platform.h"
 #include "host/platform/linux/stderr_takeover.h"
 #include "host/stderr_queue.h"
 

@@ -1,10 +1,10 @@
 // Standard error and the fatal stop on Windows.
 
+#include "host/detail/stderr_platform.h"
+
 #include <windows.h>
 
 #include <algorithm>
-
-#include "host/detail/stderr_platform.h"
 
 namespace host {
 

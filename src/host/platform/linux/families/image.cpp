@@ -1,11 +1,12 @@
 // Decoding through gdk-pixbuf, with only the PNG and ICO loaders: a page's
 // bytes never reach the loaders of other formats.
 
+#include "host/families/image.h"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <string>
 
-#include "host/families/image.h"
 #include "host/platform/linux/families/pixbuf.h"
 
 namespace host::families {

@@ -3,12 +3,13 @@
 // _NET_SYSTEM_TRAY_S<screen>. GtkStatusIcon is deprecated in favour of
 // desktop-specific services, but it is what GTK 3 itself offers.
 
+#include "host/families/tray.h"
+
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <string>
 
-#include "host/families/tray.h"
 #include "host/platform/linux/families/menu_widgets.h"
 #include "host/platform/linux/families/pixbuf.h"
 
