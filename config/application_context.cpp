@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "embedded.h"
+#include "host/script_api.h"
+#include "host/semver.h"
 #include "permissions.h"
-#include "script_api.h"
-#include "semver.h"
+#include "process/plugin/shell_scripts.h"
 #include "settings.h"
-#include "shell_scripts.h"
 
 namespace config {
 

@@ -5,8 +5,8 @@
 
 #include <expected>
 
-#include "context.h"
-#include "error.h"
+#include "host/context.h"
+#include "host/error.h"
 
 namespace config {
 

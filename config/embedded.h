@@ -3,8 +3,8 @@
 // What the build compiles into the program from the front-end folder and the
 // icon files; defined by a source that the build generates.
 
-#include "assets.h"
-#include "context.h"
+#include "host/assets.h"
+#include "host/context.h"
 
 namespace config {
 

@@ -3,7 +3,7 @@
 // The access policy's data: the permission catalogue of every family pages
 // may call, and the program's one access capability.
 
-#include "policy.h"
+#include "host/policy.h"
 
 namespace config {
 

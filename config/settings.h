@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "hardware_acceleration.h"
+#include "host/hardware_acceleration.h"
 
 namespace config {
 

@@ -16,7 +16,7 @@ mkdir -p "$work/corpus"
 "$cxx" -std=c++2b -O1 -g \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -Wno-macro-redefined -D__cpp_concepts=202002L \
-    -I "$root/src/url" "$root"/src/url/*.cpp "$root/tests/url/fuzz/url_fuzzer.cpp" \
+    -I "$root/src" "$root"/src/url/*.cpp "$root/tests/url/fuzz/url_fuzzer.cpp" \
     $(pkg-config --libs icu-uc) -o "$work/url_fuzzer"
 
 # A single input taking more than 10 s counts as a hang and fails the run.

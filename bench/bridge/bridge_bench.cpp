@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "application_context.h"
-#include "builder.h"
-#include "command.h"
-#include "policy.h"
-#include "script_api.h"
-#include "url.h"
-#include "window.h"
+#include "host/builder.h"
+#include "host/command.h"
+#include "host/policy.h"
+#include "host/script_api.h"
+#include "host/window.h"
+#include "url/url.h"
 
 namespace {
 

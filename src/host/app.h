@@ -12,12 +12,12 @@
 #include <optional>
 #include <string_view>
 
-#include "context.h"
-#include "error.h"
-#include "run_event.h"
-#include "runtime.h"
-#include "store.h"
-#include "window.h"
+#include "host/context.h"
+#include "host/error.h"
+#include "host/run_event.h"
+#include "host/runtime.h"
+#include "host/store.h"
+#include "host/window.h"
 
 namespace host {
 
@@ -51,9 +51,10 @@ class AppHandle {
     // Letting go of a listener already gone is no fault. Main thread only.
     void unlisten(std::uint64_t id) const;
 
-    std::shared_ptr<AppCore> core() const { return core_; }
-
   private:
+    // The host's own code reaches the core through core_of (detail/core.h).
+    friend std::shared_ptr<AppCore> core_of(const AppHandle& app);
+
     std::shared_ptr<AppCore> core_;
 };
 

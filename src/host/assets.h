@@ -11,15 +11,15 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
+#include "host/error.h"
 
 namespace host {
 
 struct EmbeddedAsset {
-    std::string_view key;                    // app-local path, beginning with "/"
-    std::string_view content_type;           // "text/html" and the like
-    std::span<const std::uint8_t> brotli;    // the stored bytes
-    std::size_t size = 0;                    // the size once decompressed
+    std::string_view key;                  // app-local path, beginning with "/"
+    std::string_view content_type;         // "text/html" and the like
+    std::span<const std::uint8_t> brotli;  // the stored bytes
+    std::size_t size = 0;                  // the size once decompressed
 };
 
 // Generated at build time: the entries and the slots of their perfect hash.

@@ -1,11 +1,11 @@
-#include "builder.h"
+#include "host/builder.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "detail/core.h"
-#include "detail/platform.h"
-#include "families/families.h"
+#include "host/detail/core.h"
+#include "host/detail/engine.h"
+#include "host/families/families.h"
 
 namespace host {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "app.h"
-#include "caller.h"
-#include "page_callback.h"
-#include "window.h"
+#include "host/app.h"
+#include "host/caller.h"
+#include "host/page_callback.h"
+#include "host/window.h"
 
 namespace host {
 

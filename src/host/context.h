@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "assets.h"
-#include "hardware_acceleration.h"
-#include "policy.h"
-#include "semver.h"
+#include "host/assets.h"
+#include "host/hardware_acceleration.h"
+#include "host/policy.h"
+#include "host/semver.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "diagnostics.h"
+#include "host/diagnostics.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "detail/stderr_platform.h"
+#include "host/detail/stderr_platform.h"
 
 namespace host {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "error.h"
+#include "host/error.h"
 
 namespace host {
 

@@ -1,9 +1,9 @@
-#include "label_pattern.h"
+#include "host/label_pattern.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "utf8.h"
+#include "url/utf8.h"
 
 namespace host {
 

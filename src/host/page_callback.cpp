@@ -1,8 +1,8 @@
-#include "page_callback.h"
+#include "host/page_callback.h"
 
 #include <utility>
 
-#include "detail/window_state.h"
+#include "host/detail/window_state.h"
 
 namespace host {
 

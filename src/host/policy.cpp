@@ -1,4 +1,4 @@
-#include "policy.h"
+#include "host/policy.h"
 
 #include <algorithm>
 #include <set>

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "caller.h"
-#include "error.h"
-#include "label_pattern.h"
-#include "pattern.h"
-#include "url.h"
+#include "host/caller.h"
+#include "host/error.h"
+#include "host/label_pattern.h"
+#include "url/pattern.h"
+#include "url/url.h"
 
 namespace host {
 

@@ -16,13 +16,13 @@ struct Ready {};
 
 // The last window has closed. Unless the handler prevents it, the loop ends.
 class ExitRequested {
-public:
+  public:
     explicit ExitRequested(std::optional<int> code) : code_{code} {}
     std::optional<int> code() const { return code_; }
     void prevent_exit() { prevented_ = true; }
     bool prevented() const { return prevented_; }
 
-private:
+  private:
     std::optional<int> code_;
     bool prevented_ = false;
 };

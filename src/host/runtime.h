@@ -13,16 +13,16 @@ struct TaskState;
 
 // The handle of a started task. Releasing it neither waits for nor cancels the task.
 class TaskHandle {
-public:
+  public:
     explicit TaskHandle(std::shared_ptr<TaskState> state);
     void wait() const;  // until the task has returned
 
-private:
+  private:
     std::shared_ptr<TaskState> state_;
 };
 
 class Runtime {
-public:
+  public:
     Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -30,7 +30,7 @@ public:
 
     TaskHandle spawn(std::move_only_function<void()> task);
 
-private:
+  private:
     struct Pool;
     std::unique_ptr<Pool> pool_;
 };

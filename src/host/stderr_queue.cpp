@@ -1,11 +1,11 @@
-#include "stderr_queue.h"
+#include "host/stderr_queue.h"
 
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "diagnostics.h"
+#include "host/diagnostics.h"
 
 namespace host {
 

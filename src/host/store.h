@@ -10,12 +10,12 @@
 #include <unordered_map>
 #include <utility>
 
-#include "diagnostics.h"
+#include "host/diagnostics.h"
 
 namespace host {
 
 class StateStore {
-public:
+  public:
     // Placing a second value of a type already present is a fatal stop.
     template <class T, class... Args>
     void place(Args&&... args) {
@@ -24,7 +24,8 @@ public:
         if (!inserted) {
             fatal_stop(std::string{"state already placed for type "} + typeid(T).name());
         }
-        slot->second = Value{new T(std::forward<Args>(args)...), [](void* p) { delete static_cast<T*>(p); }};
+        slot->second =
+            Value{new T(std::forward<Args>(args)...), [](void* p) { delete static_cast<T*>(p); }};
     }
 
     // Looking up a type never placed is a fatal stop.
@@ -38,7 +39,7 @@ public:
         return *static_cast<T*>(found->second.get());
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     // Values keep their address for their whole life. The program never
     // destroys its store: the process ends by a direct exit.

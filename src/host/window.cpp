@@ -1,17 +1,11 @@
-#include "window.h"
+#include "host/window.h"
 
 #include <utility>
 
-#include "app.h"
-#include "detail/window_state.h"
+#include "host/app.h"
+#include "host/detail/window_state.h"
 
 namespace host {
-
-WindowState::WindowState(std::string window_label, std::shared_ptr<AppCore> window_app,
-                         DownloadHandler download_handler)
-    : label{std::move(window_label)},
-      app{std::move(window_app)},
-      on_download{std::move(download_handler)} {}
 
 Window::Window(std::shared_ptr<WindowState> state) : state_{std::move(state)} {}
 

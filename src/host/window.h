@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "crash.h"
-#include "download.h"
-#include "error.h"
-#include "page_callback.h"
-#include "url.h"
+#include "host/crash.h"
+#include "host/download.h"
+#include "host/error.h"
+#include "host/page_callback.h"
+#include "url/url.h"
 
 namespace host {
 
@@ -23,7 +23,7 @@ struct WindowState;
 // A handle of a window, cheap to copy and usable from any thread. Requests
 // made off the main thread are carried over to it.
 class Window {
-public:
+  public:
     explicit Window(std::shared_ptr<WindowState> state);
     const std::string& label() const;
     AppHandle app() const;
@@ -31,13 +31,13 @@ public:
     // Loads the URL in place of the page shown; does not wait for the load.
     std::expected<void, Error> navigate(const url::Url& address) const;
 
-private:
+  private:
     std::shared_ptr<WindowState> state_;
 };
 
 // The page view of a window, as download handlers receive it.
 class Webview {
-public:
+  public:
     explicit Webview(std::shared_ptr<WindowState> state);
     const std::string& label() const;
     AppHandle app() const;
@@ -45,14 +45,14 @@ public:
     // The function that the page numbered `page` registered under `id`.
     PageCallback callback(std::uint64_t page, std::uint64_t id) const;
 
-private:
+  private:
     std::shared_ptr<WindowState> state_;
 };
 
 // Describes a window; sizes are logical pixels, which the host scales by the
 // display's scale factor. Build on the main thread.
 class WindowBuilder {
-public:
+  public:
     // page: an application-local page, such as "index.html".
     WindowBuilder(Application& app, std::string label, std::string page);
 
@@ -68,7 +68,7 @@ public:
 
     std::expected<Window, Error> build();
 
-private:
+  private:
     Application& app_;
     std::string label_;
     std::string page_;

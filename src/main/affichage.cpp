@@ -1,8 +1,8 @@
-#include "affichage.h"
+#include "main/affichage.h"
 
 #include <string>
 
-#include "stderr_queue.h"
+#include "host/stderr_queue.h"
 
 void sur_arret_affichage(const host::Webview&, const host::PageCrash& arret) {
     const std::string suite = arret.after == host::AfterCrash::reloaded

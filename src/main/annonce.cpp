@@ -1,9 +1,9 @@
-#include "annonce.h"
+#include "main/annonce.h"
 
 #include <nlohmann/json.hpp>
 
-#include "texte.h"
-#include "utf8.h"
+#include "main/texte.h"
+#include "url/utf8.h"
 
 std::optional<std::string> adresse_annoncee(std::string_view ligne) {
     const std::string texte = url::replace_invalid_utf8(ligne);

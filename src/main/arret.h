@@ -7,7 +7,7 @@
 #include <source_location>
 #include <string_view>
 
-#include "error.h"
+#include "host/error.h"
 
 [[noreturn]] void arret_fatal(std::string_view message, const host::Error& erreur,
                               std::source_location ou = std::source_location::current());

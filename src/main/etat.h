@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "process.h"
+#include "process/process.h"
 
 // The running server, once started; taken out and killed at exit.
 struct Serveur {

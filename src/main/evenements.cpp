@@ -1,9 +1,9 @@
-#include "evenements.h"
+#include "main/evenements.h"
 
 #include <utility>
 #include <variant>
 
-#include "etat.h"
+#include "main/etat.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "installation.h"
+#include "main/installation.h"
 
-#include "affichage.h"
-#include "arret.h"
-#include "serveur.h"
-#include "telechargement.h"
-#include "window.h"
+#include "host/window.h"
+#include "main/affichage.h"
+#include "main/arret.h"
+#include "main/serveur.h"
+#include "main/telechargement.h"
 
 namespace {
 

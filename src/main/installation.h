@@ -5,7 +5,7 @@
 
 #include <expected>
 
-#include "app.h"
-#include "error.h"
+#include "host/app.h"
+#include "host/error.h"
 
 std::expected<void, host::Error> installer(host::Application& app);

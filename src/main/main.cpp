@@ -2,12 +2,12 @@
 // loop, which never gives it back. Reads no argument and no environment.
 
 #include "application_context.h"
-#include "arret.h"
-#include "builder.h"
-#include "etat.h"
-#include "evenements.h"
-#include "installation.h"
-#include "shell.h"
+#include "host/builder.h"
+#include "main/arret.h"
+#include "main/etat.h"
+#include "main/evenements.h"
+#include "main/installation.h"
+#include "process/plugin/shell.h"
 
 int main() {
     host::Builder constructeur;

@@ -1,12 +1,12 @@
-#include "moniteur.h"
+#include "main/moniteur.h"
 
 #include <string>
 #include <variant>
 
-#include "annonce.h"
-#include "stderr_queue.h"
-#include "url.h"
-#include "utf8.h"
+#include "host/stderr_queue.h"
+#include "main/annonce.h"
+#include "url/url.h"
+#include "url/utf8.h"
 
 namespace {
 

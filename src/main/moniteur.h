@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app.h"
-#include "process.h"
+#include "host/app.h"
+#include "process/process.h"
 
 // Watches the server's output until it ends: relays its standard-error lines
 // and sends the main window to every address it announces.

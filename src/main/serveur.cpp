@@ -1,4 +1,4 @@
-#include "serveur.h"
+#include "main/serveur.h"
 
 #include <filesystem>
 #include <mutex>
@@ -6,10 +6,10 @@
 #include <system_error>
 #include <utility>
 
-#include "arret.h"
-#include "etat.h"
-#include "moniteur.h"
-#include "shell.h"
+#include "main/arret.h"
+#include "main/etat.h"
+#include "main/moniteur.h"
+#include "process/plugin/shell.h"
 
 namespace {
 

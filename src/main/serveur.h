@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app.h"
+#include "host/app.h"
 
 // Finds the local server, starts it, keeps its handle in `Serveur` and starts
 // the output monitor. A server not found or not started is a fatal stop.

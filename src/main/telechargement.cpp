@@ -1,4 +1,4 @@
-#include "telechargement.h"
+#include "main/telechargement.h"
 
 #include <filesystem>
 #include <mutex>
@@ -7,12 +7,12 @@
 #include <utility>
 #include <variant>
 
-#include "diagnostics.h"
-#include "etat.h"
-#include "open.h"
-#include "shell.h"
-#include "url.h"
-#include "utf8.h"
+#include "host/diagnostics.h"
+#include "main/etat.h"
+#include "process/open.h"
+#include "process/plugin/shell.h"
+#include "url/url.h"
+#include "url/utf8.h"
 
 namespace {
 

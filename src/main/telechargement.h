@@ -5,8 +5,8 @@
 // system's default application, unless opening it would run code. A download
 // that could not be saved is reported in one line.
 
-#include "download.h"
-#include "window.h"
+#include "host/download.h"
+#include "host/window.h"
 
 // Answers yes to every event: no download is cancelled or moved.
 bool sur_telechargement(const host::Webview& vue, host::DownloadEvent& evenement);

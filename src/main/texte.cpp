@@ -1,4 +1,4 @@
-#include "texte.h"
+#include "main/texte.h"
 
 #include <algorithm>
 #include <array>

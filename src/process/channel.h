@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "process.h"
+#include "process/process.h"
 
 namespace process {
 

@@ -1,7 +1,7 @@
 #include <utility>
 
-#include "platform.h"
-#include "process.h"
+#include "process/platform.h"
+#include "process/process.h"
 
 namespace process {
 

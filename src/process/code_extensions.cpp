@@ -1,4 +1,4 @@
-#include "code_extensions.h"
+#include "process/code_extensions.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "process.h"
+#include "process/process.h"
 
 namespace process {
 

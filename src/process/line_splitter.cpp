@@ -1,4 +1,4 @@
-#include "line_splitter.h"
+#include "process/line_splitter.h"
 
 #include <algorithm>
 #include <string_view>

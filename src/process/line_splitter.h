@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "process.h"
+#include "process/process.h"
 
 namespace process {
 

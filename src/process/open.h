@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "process.h"
+#include "process/process.h"
 
 namespace process {
 

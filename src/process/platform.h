@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "line_splitter.h"
-#include "process.h"
+#include "process/line_splitter.h"
+#include "process/process.h"
 
 namespace process::platform {
 

@@ -1,7 +1,7 @@
 #include <utility>
 
-#include "channel.h"
-#include "process.h"
+#include "process/channel.h"
+#include "process/process.h"
 
 namespace process {
 

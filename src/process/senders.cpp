@@ -1,9 +1,9 @@
-#include "senders.h"
+#include "process/senders.h"
 
 #include <string>
 #include <utility>
 
-#include "platform.h"
+#include "process/platform.h"
 
 namespace process {
 namespace {

@@ -3,10 +3,10 @@
 // The bodies of the facility's threads: a reader for each output stream and
 // the waiter for the end of the process.
 
-#include "channel.h"
-#include "line_splitter.h"
-#include "ordering_lock.h"
-#include "process.h"
+#include "process/channel.h"
+#include "process/line_splitter.h"
+#include "process/ordering_lock.h"
+#include "process/process.h"
 
 namespace process {
 

@@ -5,11 +5,11 @@
 #include <thread>
 #include <utility>
 
-#include "channel.h"
-#include "ordering_lock.h"
-#include "platform.h"
-#include "process.h"
-#include "senders.h"
+#include "process/channel.h"
+#include "process/ordering_lock.h"
+#include "process/platform.h"
+#include "process/process.h"
+#include "process/senders.h"
 
 namespace process {
 namespace {

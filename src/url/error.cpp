@@ -1,4 +1,4 @@
-#include "url.h"
+#include "url/url.h"
 
 // Which failure of the parser gives which error. The parser stops at the
 // first failure; each failing step has exactly one kind.

@@ -1,14 +1,14 @@
-#include "host.h"
+#include "url/host.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
 
-#include "code_points.h"
-#include "idna.h"
-#include "percent_encode.h"
-#include "utf8.h"
+#include "url/code_points.h"
+#include "url/idna.h"
+#include "url/percent_encode.h"
+#include "url/utf8.h"
 
 namespace url {
 namespace {

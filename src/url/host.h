@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
-#include "output.h"
-#include "url.h"
+#include "url/output.h"
+#include "url/url.h"
 
 namespace url {
 

@@ -1,14 +1,14 @@
-#include "idna.h"
+#include "url/idna.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 
-#include "idna_mapping.h"
-#include "idna_rules.h"
-#include "normalization.h"
-#include "punycode.h"
-#include "utf8.h"
+#include "url/idna_mapping.h"
+#include "url/idna_rules.h"
+#include "url/normalization.h"
+#include "url/punycode.h"
+#include "url/utf8.h"
 
 namespace url {
 namespace {

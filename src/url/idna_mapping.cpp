@@ -1,4 +1,4 @@
-#include "idna_mapping.h"
+#include "url/idna_mapping.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 namespace url {
 namespace {
 
-#include "idna_mapping_table.inc"
+#include "url/idna_mapping_table.inc"
 
 // How range_values packs a range: the status in bits 0-1; for a mapped
 // range, bit 2 set means a string of mapping_pool (its length in bits 3-7,

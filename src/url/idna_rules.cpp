@@ -1,4 +1,4 @@
-#include "idna_rules.h"
+#include "url/idna_rules.h"
 
 #include <unicode/uchar.h>
 

@@ -1,4 +1,4 @@
-#include "normalization.h"
+#include "url/normalization.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>

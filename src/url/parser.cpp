@@ -1,14 +1,14 @@
-#include "parser.h"
+#include "url/parser.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "code_points.h"
-#include "host.h"
-#include "percent_encode.h"
-#include "scheme.h"
-#include "utf8.h"
+#include "url/code_points.h"
+#include "url/host.h"
+#include "url/percent_encode.h"
+#include "url/scheme.h"
+#include "url/utf8.h"
 
 namespace url {
 namespace {

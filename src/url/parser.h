@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "code_points.h"
-#include "output.h"
-#include "url.h"
+#include "url/code_points.h"
+#include "url/output.h"
+#include "url/url.h"
 
 namespace url {
 

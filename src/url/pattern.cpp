@@ -1,11 +1,11 @@
-#include "pattern.h"
+#include "url/pattern.h"
 
 #include <utility>
 
-#include "pattern_canonical.h"
-#include "pattern_matcher.h"
-#include "pattern_parts.h"
-#include "scheme.h"
+#include "url/pattern_canonical.h"
+#include "url/pattern_matcher.h"
+#include "url/pattern_parts.h"
+#include "url/scheme.h"
 
 namespace url {
 

@@ -1,10 +1,10 @@
-#include "pattern_canonical.h"
+#include "url/pattern_canonical.h"
 
-#include "code_points.h"
-#include "host.h"
-#include "parser.h"
-#include "percent_encode.h"
-#include "utf8.h"
+#include "url/code_points.h"
+#include "url/host.h"
+#include "url/parser.h"
+#include "url/percent_encode.h"
+#include "url/utf8.h"
 
 // Each canonicalizer runs the step of the URL parser that the URL Pattern
 // Standard names on its "dummy URL", https://dummy.invalid/, a special URL,

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pattern.h"
+#include "url/pattern.h"
 
 namespace url::pattern {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "pattern.h"
-#include "pattern_matcher.h"
-#include "pattern_tokenizer.h"
+#include "url/pattern.h"
+#include "url/pattern_matcher.h"
+#include "url/pattern_tokenizer.h"
 
 namespace url {
 

@@ -1,10 +1,10 @@
-#include "pattern_matcher.h"
+#include "url/pattern_matcher.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "pattern_canonical.h"
-#include "scheme.h"
+#include "url/pattern_canonical.h"
+#include "url/scheme.h"
 
 namespace url {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pattern.h"
-#include "pattern_parts.h"
+#include "url/pattern.h"
+#include "url/pattern_parts.h"
 
 namespace url {
 

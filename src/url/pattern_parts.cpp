@@ -1,11 +1,11 @@
 // The pattern parser, step by step as the URL Pattern Standard gives it.
 
-#include "pattern_parts.h"
+#include "url/pattern_parts.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "pattern_tokenizer.h"
+#include "url/pattern_tokenizer.h"
 
 namespace url::pattern {
 

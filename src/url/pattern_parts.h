@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pattern.h"
+#include "url/pattern.h"
 
 namespace url::pattern {
 

@@ -1,13 +1,13 @@
 // The tokenizer, step by step as the URL Pattern Standard gives it. Positions
 // are byte offsets into UTF-8; a code point is read whole.
 
-#include "pattern_tokenizer.h"
+#include "url/pattern_tokenizer.h"
 
 #include <unicode/uchar.h>
 
 #include <string>
 
-#include "utf8.h"
+#include "url/utf8.h"
 
 namespace url::pattern {
 

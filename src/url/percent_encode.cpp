@@ -1,6 +1,6 @@
-#include "percent_encode.h"
+#include "url/percent_encode.h"
 
-#include "code_points.h"
+#include "url/code_points.h"
 
 namespace url {
 

@@ -1,4 +1,4 @@
-#include "punycode.h"
+#include "url/punycode.h"
 
 #include <cstdint>
 #include <limits>

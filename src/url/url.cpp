@@ -1,4 +1,4 @@
-#include "url.h"
+#include "url/url.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 
 #include "application_context.h"
 #include "permissions.h"
-#include "url.h"
+#include "url/url.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The host with the real engine, on a display of the test's own. Each test
 // runs the host in a child process, since a running host ends its process.
 
-#include "app.h"
+#include "host/app.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -17,12 +17,13 @@
 #include <variant>
 #include <vector>
 
-#include "builder.h"
 #include "child_run.h"
-#include "diagnostics.h"
+#include "host/builder.h"
+#include "host/detail/core.h"
+#include "host/diagnostics.h"
+#include "host/window.h"
 #include "made_assets.h"
-#include "url.h"
-#include "window.h"
+#include "url/url.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ TEST(Application, AHandlerThatPreventsTheExitKeepsTheProgramRunning) {
                         }
                         request.prevent_exit();
                         say("exit prevented");
-                        host::Application again{handle.core()};
+                        host::Application again{host::core_of(handle)};
                         auto window = host::WindowBuilder{again, "deux", "second.html"}.build();
                         say(window ? "another window" : window.error().message);
                         close_all_windows_later();

@@ -1,4 +1,4 @@
-#include "detail/bridge_request.h"
+#include "host/detail/bridge_request.h"
 
 #include <gtest/gtest.h>
 

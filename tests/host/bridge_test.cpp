@@ -24,15 +24,15 @@
 #include <thread>
 #include <vector>
 
-#include "builder.h"
 #include "child_run.h"
-#include "command.h"
-#include "detail/bridge_request.h"
-#include "diagnostics.h"
+#include "host/builder.h"
+#include "host/command.h"
+#include "host/detail/bridge_request.h"
+#include "host/diagnostics.h"
+#include "host/policy.h"
+#include "host/script_api.h"
+#include "host/window.h"
 #include "made_assets.h"
-#include "policy.h"
-#include "script_api.h"
-#include "window.h"
 
 namespace {
 

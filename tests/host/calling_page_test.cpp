@@ -1,7 +1,7 @@
 // The page a call comes from: the top frame's document, of the origin the
 // view committed last, and nothing else.
 
-#include "detail/calling_page.h"
+#include "host/detail/calling_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "diagnostics.h"
+#include "host/diagnostics.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "child_run.h"
-#include "platform/linux/stderr_takeover.h"
+#include "host/platform/linux/stderr_takeover.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/download_files.h"
+#include "host/platform/linux/download_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "detail/download_names.h"
+#include "host/detail/download_names.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <thread>
 #include <variant>
 
-#include "builder.h"
 #include "child_run.h"
-#include "detail/core.h"
-#include "detail/reply_state.h"
-#include "detail/window_state.h"
-#include "diagnostics.h"
-#include "families/families.h"
+#include "host/builder.h"
+#include "host/detail/core.h"
+#include "host/detail/reply_state.h"
+#include "host/detail/window_state.h"
+#include "host/diagnostics.h"
+#include "host/families/families.h"
+#include "host/platform/linux/native_window.h"
+#include "host/window.h"
 #include "made_assets.h"
-#include "platform/linux/native_window.h"
-#include "window.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ host::AppContext context_for(const MadeAssets& assets) {
 }
 
 bool page_ready(const host::AppHandle& app) {
-    auto window = app.core()->windows.find("principale");
+    auto window = host::core_of(app)->windows.find("principale");
     if (!window || !window->native) {
         return false;
     }
@@ -47,11 +47,11 @@ bool page_ready(const host::AppHandle& app) {
 }  // namespace
 
 Families::Families(host::AppHandle app)
-    : app_{std::move(app)}, families_{host::builtin_families(app_.core()->families)} {}
+    : app_{std::move(app)}, families_{host::builtin_families(host::core_of(app_)->families)} {}
 
 Json Families::call(std::string_view family, std::string_view operation, Json args,
                     std::uint64_t page) {
-    auto window = app_.core()->windows.find("principale");
+    auto window = host::core_of(app_)->windows.find("principale");
     const host::CommandHandler* handler = nullptr;
     for (const auto& candidate : families_) {
         if (candidate.name() == family) {
@@ -81,13 +81,13 @@ Json Families::call(std::string_view family, std::string_view operation, Json ar
 }
 
 std::uint64_t Families::page() const {
-    return app_.core()->windows.find("principale")->channel.page();
+    return host::core_of(app_)->windows.find("principale")->channel.page();
 }
 
 Json Families::sent_to_page() {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    return app_.core()->windows.find("principale")->channel.take(page());
+    return host::core_of(app_)->windows.find("principale")->channel.take(page());
 }
 
 void Families::page_gone(std::uint64_t page) {
@@ -142,7 +142,7 @@ FamiliesRun with_window(const std::function<Json(Families&)>& body, const std::s
                 _exit(1);
             }
             // What the host sends the page stays queued for the test to read.
-            handle.core()->windows.find("principale")->channel.set_waker({});
+            host::core_of(handle)->windows.find("principale")->channel.set_waker({});
             Families families{handle};
             auto answers = body(families);
             host::write_stderr(std::string{result_mark} + answers.dump() + "\n");

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app.h"
-#include "command.h"
+#include "host/app.h"
+#include "host/command.h"
 
 using Json = nlohmann::json;
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "detail/core.h"
-#include "detail/window_state.h"
 #include "families_harness.h"
-#include "platform/linux/native_window.h"
+#include "host/detail/core.h"
+#include "host/detail/window_state.h"
+#include "host/platform/linux/native_window.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ Json labels_of(GtkWidget* shell) {
 Json menu_bar(Families& families) {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    auto window = families.app().core()->windows.find("principale");
+    auto window = host::core_of(families.app())->windows.find("principale");
     GtkWidget* bar = find_widget(window->native->window, GTK_TYPE_MENU_BAR);
     return bar != nullptr ? labels_of(bar) : Json(nullptr);
 }
@@ -246,7 +246,7 @@ TEST(MenuFamily, ShowsTheWindowMenuAboveThePageAndFollowsItsChanges) {
         a["bar after changes"] = menu_bar(families);
         // The user chooses "Ouvrir" once it is enabled again.
         families.call("menu", "set_enabled", {{"rid", open}, {"enabled", true}});
-        auto window = families.app().core()->windows.find("principale");
+        auto window = host::core_of(families.app())->windows.find("principale");
         GtkWidget* bar = find_widget(window->native->window, GTK_TYPE_MENU_BAR);
         GList* top = gtk_container_get_children(GTK_CONTAINER(bar));
         GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top->data));

@@ -10,10 +10,10 @@
 
 #include <string>
 
-#include "detail/core.h"
-#include "detail/window_state.h"
 #include "families_harness.h"
-#include "platform/linux/native_window.h"
+#include "host/detail/core.h"
+#include "host/detail/window_state.h"
+#include "host/platform/linux/native_window.h"
 #include "x_facts.h"
 
 namespace {
@@ -160,7 +160,7 @@ TEST(WebviewFamily, TogglesTheInspectorAndTheDeveloperExtrasWithIt) {
     auto run = with_window([](Families& families) {
         Json a;
         auto extras = [&] {
-            auto window = families.app().core()->windows.find("principale");
+            auto window = host::core_of(families.app())->windows.find("principale");
             return webkit_settings_get_enable_developer_extras(
                        webkit_web_view_get_settings(window->native->view)) != FALSE;
         };

@@ -1,6 +1,6 @@
 // Window and webview label patterns: shell-style wildcards, exact case.
 
-#include "label_pattern.h"
+#include "host/label_pattern.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assets.h"
+#include "host/assets.h"
 
 struct Page {
     std::string key;

@@ -1,4 +1,4 @@
-#include "detail/page_background.h"
+#include "host/detail/page_background.h"
 
 #include <gtest/gtest.h>
 

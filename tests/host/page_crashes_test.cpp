@@ -1,4 +1,4 @@
-#include "detail/page_crashes.h"
+#include "host/detail/page_crashes.h"
 
 #include <gtest/gtest.h>
 

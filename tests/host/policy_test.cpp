@@ -1,14 +1,14 @@
 // The policy on a small catalogue of its own: how a capability resolves into
 // the grant table, and how each call is decided from it.
 
-#include "policy.h"
+#include "host/policy.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "url.h"
+#include "url/url.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "semver.h"
+#include "host/semver.h"
 
 #include <gtest/gtest.h>
 

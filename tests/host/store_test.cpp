@@ -1,4 +1,4 @@
-#include "store.h"
+#include "host/store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

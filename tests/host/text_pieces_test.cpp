@@ -1,4 +1,4 @@
-#include "detail/text_pieces.h"
+#include "host/detail/text_pieces.h"
 
 #include <gtest/gtest.h>
 

@@ -6,14 +6,14 @@
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 
-#include "detail/core.h"
-#include "detail/window_state.h"
-#include "platform/linux/native_window.h"
+#include "host/detail/core.h"
+#include "host/detail/window_state.h"
+#include "host/platform/linux/native_window.h"
 
 namespace {
 
 ::Window xid_of(const host::AppHandle& app) {
-    auto window = app.core()->windows.find("principale");
+    auto window = host::core_of(app)->windows.find("principale");
     return gdk_x11_window_get_xid(gtk_widget_get_window(window->native->window));
 }
 

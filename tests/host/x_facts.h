@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app.h"
+#include "host/app.h"
 
 // {"size": {width, height}, "position": {x, y}} of the client area on the
 // screen, and "pointer": {x, y}.

@@ -1,4 +1,4 @@
-#include "annonce.h"
+#include "main/annonce.h"
 
 #include <gtest/gtest.h>
 

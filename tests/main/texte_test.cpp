@@ -1,10 +1,10 @@
-#include "texte.h"
+#include "main/texte.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "utf8.h"
+#include "url/utf8.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // answer, the events a started program sends to the page, and the
 // arguments and addresses it refuses.
 
-#include "family.h"
+#include "process/plugin/family.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
-#include "command.h"
-#include "detail/core.h"
-#include "detail/reply_state.h"
-#include "detail/window_state.h"
+#include "host/app.h"
+#include "host/command.h"
+#include "host/detail/core.h"
+#include "host/detail/reply_state.h"
+#include "host/detail/window_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The one-slot channel between the facility's threads and the receiver.
 
-#include "channel.h"
+#include "process/channel.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "children.h"
-#include "process.h"
+#include "process/process.h"
 #include "support.h"
 
 namespace {

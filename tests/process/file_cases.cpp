@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "open.h"
+#include "process/open.h"
 #include "support.h"
 
 void expect_code_when_name_or_content_says_so(std::span<const ContentCase> contents,

@@ -1,6 +1,6 @@
 // The line splitter over scripted reads, where every read boundary is exact.
 
-#include "line_splitter.h"
+#include "process/line_splitter.h"
 
 #include <gtest/gtest.h>
 

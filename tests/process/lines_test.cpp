@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "children.h"
-#include "process.h"
+#include "process/process.h"
 #include "split_cases.h"
 #include "support.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "process.h"
+#include "process/process.h"
 #include "support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "process.h"
+#include "process/process.h"
 
 // A new empty folder, removed with its contents at the end of the test.
 class TemporaryFolder {

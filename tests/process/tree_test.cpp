@@ -7,7 +7,7 @@
 #include <string>
 
 #include "children.h"
-#include "process.h"
+#include "process/process.h"
 #include "support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <expected>
 #include <string_view>
 
-#include "url.h"
+#include "url/url.h"
 
 namespace url_test {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "cases.h"
-#include "parser.h"
-#include "url.h"
+#include "url/parser.h"
+#include "url/url.h"
 
 namespace {
 

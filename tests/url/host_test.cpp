@@ -1,14 +1,14 @@
 // The host parser through whole URLs: domains, IPv4 in every number form,
 // IPv6 with compression and an embedded IPv4 address, opaque hosts.
 
-#include "host.h"
+#include "url/host.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "url.h"
+#include "url/url.h"
 
 namespace {
 

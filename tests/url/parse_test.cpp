@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cases.h"
-#include "url.h"
+#include "url/url.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // URL patterns: the constructor string cut into components, matching, and
 // the patterns the compiler refuses, each with a clear reason.
 
-#include "pattern.h"
+#include "url/pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "pattern_canonical.h"
-#include "url.h"
+#include "url/pattern_canonical.h"
+#include "url/url.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Punycode as RFC 3492 gives it: encodings both ways, the inputs the
 // decoder must refuse, and the bounds on integers and lengths.
 
-#include "punycode.h"
+#include "url/punycode.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "url.h"
-#include "utf8.h"
+#include "url/url.h"
+#include "url/utf8.h"
 
 namespace {
 

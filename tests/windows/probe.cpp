@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "diagnostics.h"
-#include "folders.h"
+#include "host/diagnostics.h"
+#include "host/platform/windows/folders.h"
 #include "settings.h"
 
 namespace {

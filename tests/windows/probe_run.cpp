@@ -6,7 +6,7 @@
 #include <system_error>
 #include <variant>
 
-#include "process.h"
+#include "process/process.h"
 
 namespace fs = std::filesystem;
 

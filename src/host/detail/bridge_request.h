@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "detail/reply_state.h"
+#include "host/detail/reply_state.h"
 
 namespace host {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "policy.h"
-#include "url.h"
+#include "host/policy.h"
+#include "url/url.h"
 
 namespace host {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "caller.h"
-#include "command.h"
-#include "detail/reply_state.h"
-#include "error.h"
-#include "policy.h"
+#include "host/caller.h"
+#include "host/command.h"
+#include "host/detail/reply_state.h"
+#include "host/error.h"
+#include "host/policy.h"
 
 namespace host {
 

@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "builder.h"
-#include "context.h"
-#include "detail/commands.h"
-#include "detail/window_registry.h"
-#include "families/state.h"
-#include "run_event.h"
-#include "runtime.h"
-#include "store.h"
+#include "host/context.h"
+#include "host/detail/commands.h"
+#include "host/detail/window_registry.h"
+#include "host/families/state.h"
+#include "host/plugin.h"
+#include "host/run_event.h"
+#include "host/runtime.h"
+#include "host/store.h"
 
 namespace host {
 
@@ -39,5 +39,8 @@ struct AppCore {
     std::shared_ptr<Engine> engine;
     bool exiting = false;  // the loop has ended; windows going now change nothing
 };
+
+// The core behind a handle.
+std::shared_ptr<AppCore> core_of(const AppHandle& app);
 
 }  // namespace host

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "crash.h"
+#include "host/crash.h"
 
 namespace host {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "detail/page_channel.h"
-#include "download.h"
+#include "host/detail/page_channel.h"
+#include "host/download.h"
 
 namespace host {
 

@@ -5,8 +5,11 @@
 
 #include <string>
 
-#include "app.h"
-#include "families/args.h"
+#include "host/args.h"
+
+namespace host {
+class AppHandle;
+}
 
 namespace host::families {
 

@@ -1,8 +1,8 @@
-#include "families/families.h"
+#include "host/families/families.h"
 
 #include <memory>
 
-#include "families/makers.h"
+#include "host/families/makers.h"
 
 namespace host {
 

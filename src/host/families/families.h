@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "command.h"
-#include "families/state.h"
+#include "host/command.h"
+#include "host/families/state.h"
 
 namespace host {
 

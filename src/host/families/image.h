@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "families/args.h"
-#include "families/resource_table.h"
+#include "host/args.h"
+#include "host/families/resource_table.h"
 
 namespace host::families {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "families/args.h"
-#include "families/native.h"
+#include "host/args.h"
+#include "host/families/native.h"
 
 namespace host::families {
 

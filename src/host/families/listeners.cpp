@@ -1,4 +1,4 @@
-#include "families/listeners.h"
+#include "host/families/listeners.h"
 
 #include <algorithm>
 #include <utility>

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "families/page.h"
-#include "page_callback.h"
+#include "host/families/page.h"
+#include "host/page_callback.h"
 
 namespace host::families {
 
@@ -23,7 +23,7 @@ struct Listener {
 };
 
 class Listeners {
-public:
+  public:
     // Returns the listener's id, never given twice.
     std::uint64_t add(std::string event, PageKey page, std::string window, PageCallback callback);
     // Only the page's own listener goes; true if there was one.
@@ -32,7 +32,7 @@ public:
     // Copies, so that a delivery may add or remove listeners.
     std::vector<Listener> of(std::string_view event) const;
 
-private:
+  private:
     std::uint64_t next_ = 1;
     std::vector<Listener> listeners_;
 };

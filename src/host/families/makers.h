@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "command.h"
-#include "detail/window_state.h"
-#include "families/args.h"
-#include "families/state.h"
+#include "host/args.h"
+#include "host/command.h"
+#include "host/detail/window_state.h"
+#include "host/families/state.h"
 
 namespace host::families {
 

@@ -1,4 +1,4 @@
-#include "families/menu_model.h"
+#include "host/families/menu_model.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "families/menu_view.h"
+#include "host/families/menu_view.h"
 
 namespace host::families {
 

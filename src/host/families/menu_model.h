@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "families/args.h"
-#include "families/image.h"
-#include "families/resource_table.h"
+#include "host/args.h"
+#include "host/families/image.h"
+#include "host/families/resource_table.h"
 
 namespace host::families {
 

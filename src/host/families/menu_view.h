@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "detail/window_state.h"
-#include "families/args.h"
-#include "families/native.h"
+#include "host/args.h"
+#include "host/detail/window_state.h"
+#include "host/families/native.h"
 
 namespace host::families {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "detail/window_state.h"
+#include "host/detail/window_state.h"
 
 namespace host::families {
 

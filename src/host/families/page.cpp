@@ -1,4 +1,4 @@
-#include "families/page.h"
+#include "host/families/page.h"
 
 namespace host::families {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "command.h"
+#include "host/caller.h"
 
 namespace host::families {
 

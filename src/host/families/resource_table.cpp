@@ -1,4 +1,4 @@
-#include "families/resource_table.h"
+#include "host/families/resource_table.h"
 
 #include <algorithm>
 #include <limits>

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "families/args.h"
-#include "families/page.h"
+#include "host/args.h"
+#include "host/families/page.h"
 
 namespace host::families {
 

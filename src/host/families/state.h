@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "families/listeners.h"
-#include "families/resource_table.h"
+#include "host/families/listeners.h"
+#include "host/families/resource_table.h"
 
 namespace host::families {
 

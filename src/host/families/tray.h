@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "families/args.h"
-#include "families/image.h"
-#include "families/menu_model.h"
-#include "families/resource_table.h"
+#include "host/args.h"
+#include "host/families/image.h"
+#include "host/families/menu_model.h"
+#include "host/families/resource_table.h"
 
 namespace host::families {
 

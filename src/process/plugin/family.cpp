@@ -1,4 +1,4 @@
-#include "family.h"
+#include "process/plugin/family.h"
 
 #include <cstdint>
 #include <limits>
@@ -11,9 +11,9 @@
 #include <utility>
 #include <variant>
 
-#include "families/args.h"
-#include "open.h"
-#include "process.h"
+#include "host/args.h"
+#include "process/open.h"
+#include "process/process.h"
 
 namespace process {
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "command.h"
+#include "host/command.h"
 
 namespace process {
 

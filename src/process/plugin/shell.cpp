@@ -1,7 +1,7 @@
-#include "shell.h"
+#include "process/plugin/shell.h"
 
-#include "family.h"
-#include "shell_scripts.h"
+#include "process/plugin/family.h"
+#include "process/plugin/shell_scripts.h"
 
 namespace process {
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string_view>
 
-#include "builder.h"
-#include "open.h"
-#include "process.h"
+#include "host/builder.h"
+#include "process/open.h"
+#include "process/process.h"
 
 namespace process {
 

@@ -1,4 +1,4 @@
-#include "runtime.h"
+#include "host/runtime.h"
 
 #include <gtest/gtest.h>
 

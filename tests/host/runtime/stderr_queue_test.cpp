@@ -1,4 +1,4 @@
-#include "stderr_queue.h"
+#include "host/stderr_queue.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

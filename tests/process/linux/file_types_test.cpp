@@ -5,7 +5,7 @@
 #include <string>
 
 #include "file_cases.h"
-#include "open.h"
+#include "process/open.h"
 #include "support.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "process.h"
+#include "process/process.h"
 #include "support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-#include "process.h"
+#include "process/process.h"
 #include "support.h"
 
 namespace {

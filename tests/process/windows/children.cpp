@@ -15,9 +15,9 @@
 #include <variant>
 #include <vector>
 
-#include "process.h"
+#include "process/platform/windows/system_error.h"
+#include "process/process.h"
 #include "support.h"
-#include "system_error.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // must catch what runs code; and the types the system's sniffer finds in a
 // file's first bytes.
 
-#include "file_types.h"
+#include "process/platform/windows/file_types.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,7 +1,7 @@
 // Whether a file's type runs code, and opening a file with the application
 // its type is associated with.
 
-#include "open.h"
+#include "process/open.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "file_types.h"
+#include "process/platform/windows/file_types.h"
+#include "process/platform/windows/system_error.h"
 #include "support.h"
-#include "system_error.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
+#include "process/process.h"
 #include "support.h"
 
 namespace {

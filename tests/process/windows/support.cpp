@@ -8,7 +8,7 @@
 #include <string>
 
 #include "children.h"
-#include "system_error.h"
+#include "process/platform/windows/system_error.h"
 
 namespace fs = std::filesystem;
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "idna.h"
-#include "url.h"
-#include "utf8.h"
+#include "url/idna.h"
+#include "url/url.h"
+#include "url/utf8.h"
 
 namespace {
 

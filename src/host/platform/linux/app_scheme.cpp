@@ -1,4 +1,4 @@
-#include "platform/linux/app_scheme.h"
+#include "host/platform/linux/app_scheme.h"
 
 #include <gio/gio.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "assets.h"
-#include "url.h"
+#include "host/assets.h"
+#include "url/url.h"
 
 namespace host {
 

@@ -24,7 +24,7 @@
 // committed is a late call of a page the view no longer shows, and has no
 // page either: it is never decided with the next page's address.
 
-#include "platform/linux/bridge.h"
+#include "host/platform/linux/bridge.h"
 
 #include <deque>
 #include <expected>
@@ -34,21 +34,21 @@
 #include <string_view>
 #include <utility>
 
-#include "app.h"
-#include "detail/bridge_request.h"
-#include "detail/calling_page.h"
-#include "detail/commands.h"
-#include "detail/core.h"
-#include "detail/main_thread.h"
-#include "detail/relay_script.h"
-#include "detail/reply_state.h"
-#include "detail/text_pieces.h"
-#include "detail/window_state.h"
-#include "platform/linux/app_scheme.h"
-#include "platform/linux/memory.h"
-#include "platform/linux/native_window.h"
-#include "platform/linux/relay_message.h"
-#include "policy.h"
+#include "host/app.h"
+#include "host/detail/bridge_request.h"
+#include "host/detail/calling_page.h"
+#include "host/detail/commands.h"
+#include "host/detail/core.h"
+#include "host/detail/main_thread.h"
+#include "host/detail/relay_script.h"
+#include "host/detail/reply_state.h"
+#include "host/detail/text_pieces.h"
+#include "host/detail/window_state.h"
+#include "host/platform/linux/app_scheme.h"
+#include "host/platform/linux/memory.h"
+#include "host/platform/linux/native_window.h"
+#include "host/platform/linux/relay_message.h"
+#include "host/policy.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/download_files.h"
+#include "host/platform/linux/download_files.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "detail/download_names.h"
+#include "host/detail/download_names.h"
 
 namespace host {
 namespace {

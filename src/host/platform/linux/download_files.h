@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "error.h"
+#include "host/error.h"
 
 namespace host {
 

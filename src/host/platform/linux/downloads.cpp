@@ -1,4 +1,4 @@
-#include "platform/linux/downloads.h"
+#include "host/platform/linux/downloads.h"
 
 #include <glib/gstdio.h>
 
@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "detail/download_names.h"
-#include "detail/window_state.h"
-#include "platform/linux/download_files.h"
-#include "window.h"
+#include "host/detail/download_names.h"
+#include "host/detail/window_state.h"
+#include "host/platform/linux/download_files.h"
+#include "host/window.h"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/engine.h"
+#include "host/platform/linux/engine.h"
 
 #include <errno.h>
 #include <gtk/gtk.h>
@@ -12,11 +12,11 @@
 #include <system_error>
 #include <utility>
 
-#include "detail/platform.h"
-#include "platform/linux/app_scheme.h"
-#include "platform/linux/downloads.h"
-#include "platform/linux/memory.h"
-#include "platform/linux/stderr_takeover.h"
+#include "host/detail/engine.h"
+#include "host/platform/linux/app_scheme.h"
+#include "host/platform/linux/downloads.h"
+#include "host/platform/linux/memory.h"
+#include "host/platform/linux/stderr_takeover.h"
 
 namespace host {
 

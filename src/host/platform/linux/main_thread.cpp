@@ -1,4 +1,4 @@
-#include "detail/main_thread.h"
+#include "host/detail/main_thread.h"
 
 #include <glib.h>
 

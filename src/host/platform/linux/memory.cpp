@@ -1,10 +1,10 @@
-#include "platform/linux/memory.h"
+#include "host/platform/linux/memory.h"
 
 #include <malloc.h>
 
 #include <atomic>
 
-#include "runtime.h"
+#include "host/runtime.h"
 
 namespace host {
 

@@ -1,12 +1,12 @@
-#include "platform/linux/page_recovery.h"
+#include "host/platform/linux/page_recovery.h"
 
 #include <optional>
 #include <utility>
 
-#include "detail/core.h"
-#include "detail/page_crashes.h"
-#include "detail/window_state.h"
-#include "window.h"
+#include "host/detail/core.h"
+#include "host/detail/page_crashes.h"
+#include "host/detail/window_state.h"
+#include "host/window.h"
 
 namespace host {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "crash.h"
+#include "host/crash.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/relay_message.h"
+#include "host/platform/linux/relay_message.h"
 
 #include <cmath>
 #include <utility>

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "detail/calling_page.h"
+#include "host/detail/calling_page.h"
 
 namespace host {
 

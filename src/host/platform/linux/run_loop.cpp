@@ -1,4 +1,4 @@
-#include "platform/linux/run_loop.h"
+#include "host/platform/linux/run_loop.h"
 
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <string>
 
-#include "app.h"
-#include "detail/core.h"
-#include "detail/main_thread.h"
-#include "detail/window_state.h"
-#include "diagnostics.h"
-#include "platform/linux/downloads.h"
-#include "platform/linux/native_window.h"
-#include "stderr_queue.h"
+#include "host/app.h"
+#include "host/detail/core.h"
+#include "host/detail/main_thread.h"
+#include "host/detail/window_state.h"
+#include "host/diagnostics.h"
+#include "host/platform/linux/downloads.h"
+#include "host/platform/linux/native_window.h"
+#include "host/stderr_queue.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/start_background.h"
+#include "host/platform/linux/start_background.h"
 
 #include <cstdio>
 #include <utility>

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "detail/page_background.h"
+#include "host/detail/page_background.h"
 
 namespace host {
 

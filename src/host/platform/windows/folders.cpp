@@ -1,4 +1,4 @@
-#include "folders.h"
+#include "host/platform/windows/folders.h"
 
 #include <windows.h>
 // After <windows.h>, which they need.
@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "system_text.h"
+#include "host/platform/windows/system_text.h"
 
 namespace host::windows {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "error.h"
+#include "host/error.h"
 
 namespace host::windows {
 

@@ -1,4 +1,4 @@
-#include "system_text.h"
+#include "host/platform/windows/system_text.h"
 
 #include <climits>
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "code_extensions.h"
-#include "open.h"
+#include "process/code_extensions.h"
+#include "process/open.h"
 
 namespace process {
 namespace {

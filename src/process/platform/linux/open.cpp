@@ -1,4 +1,4 @@
-#include "open.h"
+#include "process/open.h"
 
 #include <gio/gio.h>
 

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "unique_fd.h"
+#include "process/platform/posix/unique_fd.h"
 
 namespace process {
 

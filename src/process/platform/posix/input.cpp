@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "child_state.h"
-#include "platform.h"
-#include "system_error.h"
+#include "process/platform.h"
+#include "process/platform/posix/child_state.h"
+#include "process/platform/posix/system_error.h"
 
 namespace process {
 

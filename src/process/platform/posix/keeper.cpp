@@ -1,4 +1,4 @@
-#include "keeper.h"
+#include "process/platform/posix/keeper.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -3,9 +3,9 @@
 
 #include <mutex>
 
-#include "child_state.h"
-#include "platform.h"
-#include "system_error.h"
+#include "process/platform.h"
+#include "process/platform/posix/child_state.h"
+#include "process/platform/posix/system_error.h"
 
 namespace process::platform {
 

@@ -1,4 +1,4 @@
-#include "pipe.h"
+#include "process/platform/posix/pipe.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "system_error.h"
+#include "process/platform/posix/system_error.h"
 
 namespace process::posix {
 namespace {

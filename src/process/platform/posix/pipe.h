@@ -2,9 +2,9 @@
 
 #include <expected>
 
-#include "line_splitter.h"
-#include "process.h"
-#include "unique_fd.h"
+#include "process/line_splitter.h"
+#include "process/platform/posix/unique_fd.h"
+#include "process/process.h"
 
 namespace process::posix {
 

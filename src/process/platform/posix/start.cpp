@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "child_state.h"
-#include "keeper.h"
-#include "pipe.h"
-#include "platform.h"
-#include "system_error.h"
+#include "process/platform.h"
+#include "process/platform/posix/child_state.h"
+#include "process/platform/posix/keeper.h"
+#include "process/platform/posix/pipe.h"
+#include "process/platform/posix/system_error.h"
 
 namespace process::platform {
 namespace {

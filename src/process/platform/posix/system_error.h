@@ -3,7 +3,7 @@
 #include <string>
 #include <system_error>
 
-#include "process.h"
+#include "process/process.h"
 
 namespace process::posix {
 

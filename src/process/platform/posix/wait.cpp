@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <mutex>
 
-#include "child_state.h"
-#include "keeper.h"
-#include "platform.h"
+#include "process/platform.h"
+#include "process/platform/posix/child_state.h"
+#include "process/platform/posix/keeper.h"
 
 namespace process {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "unique_handle.h"
+#include "process/platform/windows/unique_handle.h"
 
 namespace process {
 

@@ -1,4 +1,4 @@
-#include "file_types.h"
+#include "process/platform/windows/file_types.h"
 
 #include <windows.h>
 // After <windows.h>, which they need.
@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <array>
 
-#include "code_extensions.h"
-#include "open.h"
-#include "unique_handle.h"
+#include "process/code_extensions.h"
+#include "process/open.h"
+#include "process/platform/windows/unique_handle.h"
 
 namespace process::windows {
 namespace {

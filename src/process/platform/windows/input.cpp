@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "child_state.h"
-#include "platform.h"
-#include "system_error.h"
+#include "process/platform.h"
+#include "process/platform/windows/child_state.h"
+#include "process/platform/windows/system_error.h"
 
 namespace process {
 

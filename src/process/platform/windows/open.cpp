@@ -1,4 +1,4 @@
-#include "open.h"
+#include "process/open.h"
 
 #include <windows.h>
 // After <windows.h>, which they need.
@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "system_error.h"
+#include "process/platform/windows/system_error.h"
 
 namespace process {
 namespace {

@@ -1,9 +1,9 @@
-#include "pipe.h"
+#include "process/platform/windows/pipe.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "system_error.h"
+#include "process/platform/windows/system_error.h"
 
 namespace process::windows {
 

@@ -2,9 +2,9 @@
 
 #include <expected>
 
-#include "line_splitter.h"
-#include "process.h"
-#include "unique_handle.h"
+#include "process/line_splitter.h"
+#include "process/platform/windows/unique_handle.h"
+#include "process/process.h"
 
 namespace process::windows {
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "child_state.h"
-#include "pipe.h"
-#include "platform.h"
-#include "system_error.h"
+#include "process/platform.h"
+#include "process/platform/windows/child_state.h"
+#include "process/platform/windows/pipe.h"
+#include "process/platform/windows/system_error.h"
 
 namespace process::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "system_error.h"
+#include "process/platform/windows/system_error.h"
 
 #include <climits>
 

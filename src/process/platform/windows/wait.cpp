@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "child_state.h"
-#include "platform.h"
-#include "system_error.h"
+#include "process/platform.h"
+#include "process/platform/windows/child_state.h"
+#include "process/platform/windows/system_error.h"
 
 namespace process::platform {
 

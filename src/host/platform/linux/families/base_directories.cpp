@@ -1,11 +1,13 @@
 // The XDG base directories and the user's special folders, as GLib reads them
 // from the environment and from the user's user-dirs.dirs.
 
-#include "families/base_directories.h"
+#include "host/families/base_directories.h"
 
 #include <glib.h>
 
 #include <filesystem>
+
+#include "host/app.h"
 
 namespace host::families {
 

@@ -2,13 +2,13 @@
 // a box that replaces the view as the window's child the first time the
 // window is given a menu.
 
-#include "families/menu_view.h"
+#include "host/families/menu_view.h"
 
 #include <gtk/gtk.h>
 
-#include "families/menu_model.h"
-#include "platform/linux/families/menu_widgets.h"
-#include "platform/linux/native_window.h"
+#include "host/families/menu_model.h"
+#include "host/platform/linux/families/menu_widgets.h"
+#include "host/platform/linux/native_window.h"
 
 namespace host::families {
 

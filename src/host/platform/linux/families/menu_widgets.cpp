@@ -1,9 +1,9 @@
-#include "platform/linux/families/menu_widgets.h"
+#include "host/platform/linux/families/menu_widgets.h"
 
 #include <webkit2/webkit2.h>
 
-#include "families/menu_view.h"
-#include "platform/linux/families/pixbuf.h"
+#include "host/families/menu_view.h"
+#include "host/platform/linux/families/pixbuf.h"
 
 namespace host::families {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "families/menu_model.h"
+#include "host/families/menu_model.h"
 
 namespace host::families {
 

@@ -1,6 +1,6 @@
 // POSIX rules: one separator, "/", and a path is absolute when it begins with it.
 
-#include "families/path_rules.h"
+#include "host/families/path_rules.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/families/pixbuf.h"
+#include "host/platform/linux/families/pixbuf.h"
 
 #include <cstring>
 

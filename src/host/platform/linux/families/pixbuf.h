@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "families/image.h"
+#include "host/families/image.h"
 
 namespace host::families {
 

@@ -1,0 +1,77 @@
+#include "host/detail/text_pieces.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+// Where the piece that begins at `from` ends: as far as a piece may reach,
+// then back to the start of the character there.
+std::size_t piece_end(std::string_view text, std::size_t from) {
+    auto end = std::min(text.size(), from + piece_bytes);
+    while (end < text.size() && end > from + 1 &&
+           (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return end;
+}
+
+}  // namespace
+
+bool RequestParts::add(std::uint64_t key, const std::string& part, std::size_t most) {
+    auto& request = requests_[key];
+    if (request.size() + part.size() > most) {
+        requests_.erase(key);
+        return false;
+    }
+    request += part;
+    return true;
+}
+
+std::string RequestParts::finish(std::uint64_t key, std::string last) {
+    auto found = requests_.find(key);
+    if (found == requests_.end()) {
+        return last;
+    }
+    auto request = std::move(found->second);
+    requests_.erase(found);
+    request += last;
+    return request;
+}
+
+void RequestParts::clear() {
+    requests_.clear();
+}
+
+AnswerPieces::Stored AnswerPieces::store(std::string text) {
+    Stored stored{next_key_++, 0};
+    for (std::size_t at = 0; at < text.size(); at = piece_end(text, at)) {
+        ++stored.pieces;
+    }
+    answers_.emplace(stored.key, Answer{std::move(text)});
+    return stored;
+}
+
+AnswerPieces::Piece AnswerPieces::take(std::uint64_t key) {
+    auto found = answers_.find(key);
+    if (found == answers_.end()) {
+        return {};
+    }
+    auto& answer = found->second;
+    auto end = piece_end(answer.text, answer.taken);
+    Piece piece{answer.text.substr(answer.taken, end - answer.taken), end == answer.text.size()};
+    answer.taken = end;
+    if (piece.last) {
+        answers_.erase(found);
+    }
+    return piece;
+}
+
+void AnswerPieces::clear() {
+    answers_.clear();
+}
+
+}  // namespace host

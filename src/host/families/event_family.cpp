@@ -1,0 +1,114 @@
+// The event family: pages listen to events by name, and emit them to every
+// listener (the host's own too) or to the pages of one window or webview.
+// Each listener is called with {"event", "id", "payload"}; it belongs to its
+// page and goes with it.
+
+#include <algorithm>
+#include <cctype>
+
+#include "host/families/makers.h"
+
+namespace host::families {
+
+namespace {
+
+Result<std::string> event_arg(const Json& args) {
+    auto name = string_arg(args, "event");
+    if (!name) {
+        return name;
+    }
+    if (auto valid = check_event_name(*name); !valid) {
+        return std::unexpected(valid.error());
+    }
+    return name;
+}
+
+// With a target, only the listeners in the window or webview of that label.
+Result<Json> emit(FamilyState& state, const Invocation& call, const std::string* target) {
+    auto event = event_arg(call.args);
+    if (!event) {
+        return std::unexpected(event.error());
+    }
+    if (target == nullptr) {
+        deliver_to_all(state, *event, member_of(call.args, "payload"));
+    } else {
+        deliver(state.listeners, *event, member_of(call.args, "payload"), target);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Result<void> check_event_name(std::string_view name) {
+    auto allowed = [](unsigned char c) {
+        return std::isalnum(c) != 0 || c == '-' || c == '/' || c == ':' || c == '_';
+    };
+    if (name.empty() || !std::ranges::all_of(name, allowed)) {
+        return std::unexpected("the event name \"" + std::string{name} +
+                               "\" must be letters, digits and - / : _ only, and not empty");
+    }
+    return {};
+}
+
+void deliver(const Listeners& listeners, const std::string& event, const Json& payload,
+             const std::string* target) {
+    for (const auto& listener : listeners.of(event)) {
+        if (target == nullptr || listener.page.webview == *target || listener.window == *target) {
+            listener.callback.send({{"event", event}, {"id", listener.id}, {"payload", payload}});
+        }
+    }
+}
+
+void deliver_to_all(FamilyState& state, const std::string& event, const Json& payload) {
+    deliver(state.listeners, event, payload);
+    // A copy, so that a handler may add or remove listeners; one removed by
+    // an earlier handler is not called.
+    auto host_listeners = state.host_listeners;
+    for (const auto& listener : host_listeners) {
+        auto still = [&](const HostListener& l) { return l.id == listener.id; };
+        if (listener.event == event && std::ranges::any_of(state.host_listeners, still)) {
+            listener.handler(payload);
+        }
+    }
+}
+
+CommandFamily event_family(std::shared_ptr<FamilyState> state) {
+    CommandFamily family{"event"};
+    family.add("listen", immediate([state](const Invocation& call) -> Result<Json> {
+                   auto event = event_arg(call.args);
+                   auto handler = event ? integer_arg(call.args, "handler", 0, largest_id)
+                                        : std::unexpected(event.error());
+                   if (!handler) {
+                       return std::unexpected(handler.error());
+                   }
+                   return state->listeners.add(std::move(*event), page_of(call.caller),
+                                               call.caller.window,
+                                               call.callback(static_cast<std::uint64_t>(*handler)));
+               }));
+    // Letting go of a listener twice, or of one already gone, is no fault.
+    family.add("unlisten", immediate([state](const Invocation& call) -> Result<Json> {
+                   auto event = event_arg(call.args);
+                   auto id = event ? integer_arg(call.args, "eventId", 0, largest_id)
+                                   : std::unexpected(event.error());
+                   if (!id) {
+                       return std::unexpected(id.error());
+                   }
+                   state->listeners.remove(page_of(call.caller), *event,
+                                           static_cast<std::uint64_t>(*id));
+                   return nullptr;
+               }));
+    family.add("emit",
+               immediate([state](const Invocation& call) { return emit(*state, call, nullptr); }));
+    family.add("emit_to", immediate([state](const Invocation& call) -> Result<Json> {
+                   auto target = string_arg(call.args, "target");
+                   if (!target) {
+                       return std::unexpected(target.error());
+                   }
+                   return emit(*state, call, &*target);
+               }));
+    family.on_page_gone(
+        [state](const Caller& page) { state->listeners.remove_page(page_of(page)); });
+    return family;
+}
+
+}  // namespace host::families

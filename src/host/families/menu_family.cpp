@@ -1,0 +1,548 @@
+// The menu family: menus, submenus and items that pages build, read back and
+// change, then show as a window's menu bar or as a pop-up. Every menu and item
+// is a resource of the page that made it.
+
+#include <algorithm>
+#include <utility>
+
+#include "host/detail/core.h"
+#include "host/families/json_forms.h"
+#include "host/families/makers.h"
+#include "host/families/menu_model.h"
+#include "host/families/menu_view.h"
+
+namespace host::families {
+
+namespace {
+
+using StateRef = std::shared_ptr<FamilyState>;
+using NodeRef = std::shared_ptr<MenuNode>;
+
+// One call of the family, with what every operation needs.
+struct MenuCall {
+    FamilyState& state;
+    const Invocation& call;
+    PageKey page;
+
+    Result<NodeRef> node(std::string_view name = "rid") const {
+        auto id = id_arg(call.args, name);
+        if (!id) {
+            return std::unexpected(id.error());
+        }
+        return state.resources.get<MenuNode>(page, *id, "a menu or a menu item");
+    }
+
+    // The menu or submenu in "rid".
+    Result<NodeRef> container() const {
+        auto node = this->node();
+        if (node && !(*node)->holds_items()) {
+            return std::unexpected("the resource " + member_of(call.args, "rid").dump() + " is " +
+                                   std::string{(*node)->kind()} + ", which holds no items");
+        }
+        return node;
+    }
+
+    Json descriptor(const MenuNode& node) const {
+        auto id = state.resources.id_of(page, node);
+        return {{"rid", id ? Json(*id) : Json(nullptr)},
+                {"id", node.id},
+                {"kind", name_of(node.kind_of)}};
+    }
+
+    // The items a list of ids names, each fit to go into `menu`.
+    Result<std::vector<NodeRef>> items_for(const Json& list, const MenuNode& menu) const {
+        auto must = bad_argument("items", "an array of resource ids");
+        if (!list.is_array()) {
+            return std::unexpected(must);
+        }
+        std::vector<NodeRef> items;
+        for (const auto& entry : list) {
+            if (!entry.is_number_integer()) {
+                return std::unexpected(must);
+            }
+            auto item =
+                state.resources.get<MenuNode>(page, entry.get<std::int64_t>(), "a menu item");
+            if (!item) {
+                return std::unexpected(item.error());
+            }
+            if ((*item)->kind_of == ItemKind::Menu) {
+                return std::unexpected(
+                    std::string{"a menu cannot be an item of another; make it "
+                                "a submenu"});
+            }
+            if ((*item)->contains(menu)) {
+                return std::unexpected(
+                    std::string{"a submenu cannot hold itself, even through "
+                                "its own submenus"});
+            }
+            items.push_back(std::move(*item));
+        }
+        return items;
+    }
+
+    // The window named by the argument "window", else the caller's.
+    Result<std::shared_ptr<WindowState>> window() const { return target_window(call, "window"); }
+};
+
+using Operation = Result<Json> (*)(const MenuCall&);
+
+CommandHandler menu_operation(StateRef state, Operation operation) {
+    return immediate([state, operation](const Invocation& call) -> Result<Json> {
+        return operation(MenuCall{*state, call, page_of(call.caller)});
+    });
+}
+
+// Whether a kind of node carries the property; `what` names it in the error.
+Result<NodeRef> node_with(const MenuCall& menu, std::initializer_list<ItemKind> kinds,
+                          std::string_view what) {
+    auto node = menu.node();
+    if (node && std::ranges::find(kinds, (*node)->kind_of) == kinds.end()) {
+        return std::unexpected(std::string{(*node)->kind()} + " has no " + std::string{what});
+    }
+    return node;
+}
+
+constexpr std::initializer_list<ItemKind> with_text = {
+    ItemKind::Submenu, ItemKind::Text, ItemKind::Check, ItemKind::Icon, ItemKind::Predefined};
+constexpr std::initializer_list<ItemKind> with_keys = {ItemKind::Text, ItemKind::Check,
+                                                       ItemKind::Icon};
+
+// The options of a new node, by its kind.
+Result<void> configure(const MenuCall& menu, MenuNode& node, const Json& options) {
+    auto text = optional_string_arg(options, "text");
+    auto enabled = optional_bool_arg(options, "enabled");
+    auto checked = optional_bool_arg(options, "checked");
+    auto keys = optional_string_arg(options, "accelerator");
+    auto icon = optional_id_arg(options, "icon");
+    for (const std::string* error :
+         {text ? nullptr : &text.error(), enabled ? nullptr : &enabled.error(),
+          checked ? nullptr : &checked.error(), keys ? nullptr : &keys.error(),
+          icon ? nullptr : &icon.error()}) {
+        if (error != nullptr) {
+            return std::unexpected(*error);
+        }
+    }
+    if (node.kind_of == ItemKind::Predefined) {
+        auto item = string_arg(options, "item");
+        auto predefined = item ? predefined_named(*item) : std::unexpected(item.error());
+        if (!predefined) {
+            return std::unexpected(predefined.error());
+        }
+        node.predefined = *predefined;
+        node.text = default_text(*predefined, menu.call.app.context().package.name);
+    }
+    bool needs_text = node.kind_of != ItemKind::Menu && node.kind_of != ItemKind::Predefined;
+    if (needs_text && !*text) {
+        return std::unexpected(std::string{node.kind()} + " needs a \"text\"");
+    }
+    node.text = text->value_or(node.text);
+    node.enabled = enabled->value_or(true);
+    node.checked = node.kind_of == ItemKind::Check && checked->value_or(false);
+    if (*keys && std::ranges::find(with_keys, node.kind_of) != with_keys.end()) {
+        auto accelerator = parse_accelerator(**keys);
+        if (!accelerator) {
+            return std::unexpected(accelerator.error());
+        }
+        node.accelerator = std::move(*accelerator);
+    }
+    if (*icon && node.kind_of == ItemKind::Icon) {
+        auto image = menu.state.resources.get<Image>(menu.page, **icon, "an image");
+        if (!image) {
+            return std::unexpected(image.error());
+        }
+        node.icon = std::move(*image);
+    }
+    return {};
+}
+
+Result<Json> make_node(const MenuCall& menu) {
+    auto kind_name = string_arg(menu.call.args, "kind");
+    auto kind = kind_name ? item_kind_named(*kind_name) : std::unexpected(kind_name.error());
+    if (!kind) {
+        return std::unexpected(kind.error());
+    }
+    Json options = member_of(menu.call.args, "options");
+    if (options.is_null()) {
+        options = Json::object();
+    } else if (!options.is_object()) {
+        return std::unexpected(bad_argument("options", "an object"));
+    }
+    auto node = std::make_shared<MenuNode>(*kind);
+    if (auto made = configure(menu, *node, options); !made) {
+        return std::unexpected(made.error());
+    }
+    auto id = optional_string_arg(options, "id");
+    if (!id) {
+        return std::unexpected(id.error());
+    }
+    if (node->holds_items()) {
+        auto items = menu.items_for(
+            member_of(options, "items").is_null() ? Json::array() : member_of(options, "items"),
+            *node);
+        if (!items) {
+            return std::unexpected(items.error());
+        }
+        node->items = std::move(*items);
+        if (auto fits = node->check_size(); !fits) {
+            return std::unexpected(fits.error());
+        }
+    }
+    auto handler = optional_integer_arg(options, "handler", 0, largest_id);
+    if (!handler) {
+        return std::unexpected(handler.error());
+    }
+    if (*handler) {
+        // The page hears of each choice of the item: {"id": its id}.
+        node->on_activate = [page = menu.call.callback(static_cast<std::uint64_t>(**handler))](
+                                const MenuNode& chosen) {
+            page.send({{"id", chosen.id}});
+        };
+    }
+    auto rid = menu.state.resources.add(menu.page, node);
+    node->id = id->value_or(std::to_string(rid));
+    return Json{{"rid", rid}, {"id", node->id}};
+}
+
+// The menu within bounds, and every menu bar that shows it.
+Result<void> fits_everywhere(const MenuNode& changed) {
+    if (auto fits = changed.check_size(); !fits) {
+        return fits;
+    }
+    for (const auto& shown : window_menus()) {
+        if (shown->contains(changed)) {
+            if (auto fits = shown->check_size(); !fits) {
+                return fits;
+            }
+        }
+    }
+    return {};
+}
+
+// Adds the items at `position` (the end when absent).
+Result<Json> add_items(const MenuCall& menu, std::optional<std::size_t> position) {
+    auto container = menu.container();
+    if (!container) {
+        return std::unexpected(container.error());
+    }
+    auto items = menu.items_for(member_of(menu.call.args, "items"), **container);
+    if (!items) {
+        return std::unexpected(items.error());
+    }
+    auto& list = (*container)->items;
+    auto at = position ? static_cast<std::ptrdiff_t>(*position)
+                       : static_cast<std::ptrdiff_t>(list.size());
+    list.insert(list.begin() + at, items->begin(), items->end());
+    if (auto fits = fits_everywhere(**container); !fits) {
+        list.erase(list.begin() + at,
+                   list.begin() + at + static_cast<std::ptrdiff_t>(items->size()));
+        return std::unexpected(fits.error());
+    }
+    refresh_window_menus(**container);
+    return nullptr;
+}
+
+Result<Json> insert(const MenuCall& menu) {
+    auto container = menu.container();
+    if (!container) {
+        return std::unexpected(container.error());
+    }
+    auto position = integer_arg(menu.call.args, "position", 0,
+                                static_cast<std::int64_t>((*container)->items.size()));
+    if (!position) {
+        return std::unexpected(position.error());
+    }
+    return add_items(menu, static_cast<std::size_t>(*position));
+}
+
+Result<Json> remove(const MenuCall& menu) {
+    auto container = menu.container();
+    auto item = container ? menu.node("item") : std::unexpected(container.error());
+    if (!item) {
+        return std::unexpected(item.error());
+    }
+    auto& list = (*container)->items;
+    auto found = std::ranges::find(list, *item);
+    if (found == list.end()) {
+        return std::unexpected(std::string{"the item is not in this menu"});
+    }
+    list.erase(found);
+    refresh_window_menus(**container);
+    return nullptr;
+}
+
+// Answers the item taken out, or null when there is none at that position.
+Result<Json> remove_at(const MenuCall& menu) {
+    auto container = menu.container();
+    if (!container) {
+        return std::unexpected(container.error());
+    }
+    auto position = integer_arg(menu.call.args, "position", 0, INT32_MAX);
+    if (!position) {
+        return std::unexpected(position.error());
+    }
+    auto& list = (*container)->items;
+    if (static_cast<std::size_t>(*position) >= list.size()) {
+        return nullptr;
+    }
+    auto taken = list[static_cast<std::size_t>(*position)];
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(*position));
+    refresh_window_menus(**container);
+    return menu.descriptor(*taken);
+}
+
+Result<Json> items(const MenuCall& menu) {
+    auto container = menu.container();
+    if (!container) {
+        return std::unexpected(container.error());
+    }
+    auto list = Json::array();
+    for (const auto& item : (*container)->items) {
+        list.push_back(menu.descriptor(*item));
+    }
+    return list;
+}
+
+Result<Json> get(const MenuCall& menu) {
+    auto container = menu.container();
+    auto id = container ? string_arg(menu.call.args, "id") : std::unexpected(container.error());
+    if (!id) {
+        return std::unexpected(id.error());
+    }
+    auto found = (*container)->find(*id);
+    return found ? menu.descriptor(*found) : Json(nullptr);
+}
+
+Result<Json> text(const MenuCall& menu) {
+    auto node = node_with(menu, with_text, "text");
+    if (!node) {
+        return std::unexpected(node.error());
+    }
+    return (*node)->text;
+}
+
+Result<Json> set_text(const MenuCall& menu) {
+    auto node = node_with(menu, with_text, "text");
+    auto text = node ? string_arg(menu.call.args, "text") : std::unexpected(node.error());
+    if (!text) {
+        return std::unexpected(text.error());
+    }
+    (*node)->text = std::move(*text);
+    refresh_window_menus(**node);
+    return nullptr;
+}
+
+Result<Json> is_enabled(const MenuCall& menu) {
+    auto node = node_with(menu, with_text, "enabled state");
+    if (!node) {
+        return std::unexpected(node.error());
+    }
+    return (*node)->enabled;
+}
+
+Result<Json> set_enabled(const MenuCall& menu) {
+    auto node = node_with(menu, with_text, "enabled state");
+    auto enabled = node ? bool_arg(menu.call.args, "enabled") : std::unexpected(node.error());
+    if (!enabled) {
+        return std::unexpected(enabled.error());
+    }
+    (*node)->enabled = *enabled;
+    refresh_window_menus(**node);
+    return nullptr;
+}
+
+Result<Json> is_checked(const MenuCall& menu) {
+    auto node = node_with(menu, {ItemKind::Check}, "checked state");
+    if (!node) {
+        return std::unexpected(node.error());
+    }
+    return (*node)->checked;
+}
+
+Result<Json> set_checked(const MenuCall& menu) {
+    auto node = node_with(menu, {ItemKind::Check}, "checked state");
+    auto checked = node ? bool_arg(menu.call.args, "checked") : std::unexpected(node.error());
+    if (!checked) {
+        return std::unexpected(checked.error());
+    }
+    (*node)->checked = *checked;
+    refresh_window_menus(**node);
+    return nullptr;
+}
+
+// null takes the accelerator away.
+Result<Json> set_accelerator(const MenuCall& menu) {
+    auto node = node_with(menu, with_keys, "accelerator");
+    auto text =
+        node ? optional_string_arg(menu.call.args, "accelerator") : std::unexpected(node.error());
+    if (!text) {
+        return std::unexpected(text.error());
+    }
+    std::optional<Accelerator> accelerator;
+    if (*text) {
+        auto parsed = parse_accelerator(**text);
+        if (!parsed) {
+            return std::unexpected(parsed.error());
+        }
+        accelerator = std::move(*parsed);
+    }
+    (*node)->accelerator = std::move(accelerator);
+    refresh_window_menus(**node);
+    return nullptr;
+}
+
+// null takes the icon away.
+Result<Json> set_icon(const MenuCall& menu) {
+    auto node = node_with(menu, {ItemKind::Icon}, "icon");
+    auto id = node ? optional_id_arg(menu.call.args, "icon") : std::unexpected(node.error());
+    if (!id) {
+        return std::unexpected(id.error());
+    }
+    std::shared_ptr<const Image> icon;
+    if (*id) {
+        auto image = menu.state.resources.get<Image>(menu.page, **id, "an image");
+        if (!image) {
+            return std::unexpected(image.error());
+        }
+        icon = std::move(*image);
+    }
+    (*node)->icon = std::move(icon);
+    refresh_window_menus(**node);
+    return nullptr;
+}
+
+Result<Json> popup(const MenuCall& menu) {
+    auto container = menu.container();
+    auto window = container ? menu.window() : std::unexpected(container.error());
+    if (!window) {
+        return std::unexpected(window.error());
+    }
+    std::optional<Position> at;
+    if (!member_of(menu.call.args, "at").is_null()) {
+        auto point = object_arg(menu.call.args, "at");
+        auto x = point ? number_arg(**point, "x") : std::unexpected(point.error());
+        auto y = x ? number_arg(**point, "y") : std::unexpected(x.error());
+        if (!y) {
+            return std::unexpected(y.error());
+        }
+        at = rounded(*x, *y);
+    }
+    if (auto fits = (*container)->check_size(); !fits) {
+        return std::unexpected(fits.error());
+    }
+    auto shown = popup_menu(*container, **window, at);
+    if (!shown) {
+        return std::unexpected(shown.error());
+    }
+    return nullptr;
+}
+
+Result<NodeRef> top_menu(const MenuCall& menu) {
+    auto node = menu.node();
+    if (node && (*node)->kind_of != ItemKind::Menu) {
+        return std::unexpected(std::string{(*node)->kind()} +
+                               " cannot be a window's menu; only a menu can");
+    }
+    if (auto fits = node ? (*node)->check_size() : Result<void>{}; !fits) {
+        return std::unexpected(fits.error());
+    }
+    return node;
+}
+
+Result<Json> set_as_window_menu(const MenuCall& menu) {
+    auto node = top_menu(menu);
+    auto window = node ? menu.window() : std::unexpected(node.error());
+    if (!window) {
+        return std::unexpected(window.error());
+    }
+    set_window_menu(**window, *node);
+    return nullptr;
+}
+
+// Without an application-wide menu bar, the application's menu is the menu
+// bar of every window open.
+Result<Json> set_as_app_menu(const MenuCall& menu) {
+    auto node = top_menu(menu);
+    if (!node) {
+        return std::unexpected(node.error());
+    }
+    for (const auto& window : core_of(menu.call.app)->windows.all()) {
+        if (window->native) {
+            set_window_menu(*window, *node);
+        }
+    }
+    return nullptr;
+}
+
+// Registers a new node of the page's.
+NodeRef add_node(const MenuCall& menu, ItemKind kind, std::string text,
+                 std::vector<NodeRef> items = {}) {
+    auto node = std::make_shared<MenuNode>(kind);
+    node->text = std::move(text);
+    node->items = std::move(items);
+    node->id = std::to_string(menu.state.resources.add(menu.page, node));
+    return node;
+}
+
+NodeRef add_predefined(const MenuCall& menu, PredefinedItem item) {
+    auto node = add_node(menu, ItemKind::Predefined,
+                         std::string{default_text(item, menu.call.app.context().package.name)});
+    node->predefined = item;
+    return node;
+}
+
+// The usual menus of a desktop program, made of predefined items: the
+// application's, Edit, View and Window.
+Result<Json> create_default(const MenuCall& menu) {
+    using enum PredefinedItem;
+    auto item = [&](PredefinedItem which) { return add_predefined(menu, which); };
+    const auto& product = menu.call.app.context().package.name;
+    auto bar = add_node(
+        menu, ItemKind::Menu, "",
+        {add_node(menu, ItemKind::Submenu, product, {item(About), item(Separator), item(Quit)}),
+         add_node(menu, ItemKind::Submenu, "Edit",
+                  {item(Undo), item(Redo), item(Separator), item(Cut), item(Copy), item(Paste),
+                   item(SelectAll)}),
+         add_node(menu, ItemKind::Submenu, "View", {item(Fullscreen)}),
+         add_node(menu, ItemKind::Submenu, "Window",
+                  {item(Minimize), item(Maximize), item(Separator), item(CloseWindow)})});
+    return Json{{"rid", *menu.state.resources.id_of(menu.page, *bar)}, {"id", bar->id}};
+}
+
+}  // namespace
+
+CommandFamily menu_family(std::shared_ptr<FamilyState> state) {
+    CommandFamily family{"menu"};
+    const std::pair<const char*, Operation> operations[] = {
+        {"new", make_node},
+        {"append", [](const MenuCall& menu) { return add_items(menu, std::nullopt); }},
+        {"prepend", [](const MenuCall& menu) { return add_items(menu, 0); }},
+        {"insert", insert},
+        {"remove", remove},
+        {"remove_at", remove_at},
+        {"items", items},
+        {"get", get},
+        {"text", text},
+        {"set_text", set_text},
+        {"is_enabled", is_enabled},
+        {"set_enabled", set_enabled},
+        {"is_checked", is_checked},
+        {"set_checked", set_checked},
+        {"set_accelerator", set_accelerator},
+        {"set_icon", set_icon},
+        {"popup", popup},
+        {"set_as_window_menu", set_as_window_menu},
+        {"set_as_app_menu", set_as_app_menu},
+        {"create_default", create_default},
+    };
+    for (const auto& [name, operation] : operations) {
+        family.add(name, menu_operation(state, operation));
+    }
+    for (const char* name : {"set_as_help_menu_for_nsapp", "set_as_windows_menu_for_nsapp"}) {
+        family.add(name, immediate([name](const Invocation&) -> Result<Json> {
+                       return std::unexpected(std::string{name} + " is only available on macOS");
+                   }));
+    }
+    return family;
+}
+
+}  // namespace host::families

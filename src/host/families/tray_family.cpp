@@ -1,0 +1,265 @@
+// The tray family: icons in the desktop's notification area, with a tooltip, a
+// title, a menu and a visibility, each a resource of the page that made it.
+
+#include <filesystem>
+
+#include "host/families/makers.h"
+#include "host/families/tray.h"
+
+namespace host::families {
+
+namespace {
+
+using StateRef = std::shared_ptr<FamilyState>;
+using TrayRef = std::shared_ptr<Tray>;
+
+struct TrayCall {
+    FamilyState& state;
+    const Invocation& call;
+    PageKey page;
+
+    Result<TrayRef> tray() const {
+        auto id = id_arg(call.args, "rid");
+        if (!id) {
+            return std::unexpected(id.error());
+        }
+        return state.resources.get<Tray>(page, *id, "a tray icon");
+    }
+
+    // The resource id of the page's tray icon of that id, if any.
+    std::optional<ResourceId> by_id(const std::string& wanted) const {
+        for (const auto& [rid, tray] : state.resources.all_of<Tray>(page)) {
+            if (tray->id == wanted) {
+                return rid;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+// An image id in `name`, or null for none.
+Result<std::shared_ptr<const Image>> image_in(const TrayCall& tray, const Json& args,
+                                              std::string_view name) {
+    auto id = optional_id_arg(args, name);
+    if (!id) {
+        return std::unexpected(id.error());
+    }
+    if (!*id) {
+        return std::shared_ptr<const Image>{};
+    }
+    auto image = tray.state.resources.get<Image>(tray.page, **id, "an image");
+    if (!image) {
+        return std::unexpected(image.error());
+    }
+    return std::shared_ptr<const Image>{std::move(*image)};
+}
+
+Result<std::shared_ptr<MenuNode>> menu_in(const TrayCall& tray, const Json& args) {
+    auto id = optional_id_arg(args, "menu");
+    if (!id) {
+        return std::unexpected(id.error());
+    }
+    if (!*id) {
+        return std::shared_ptr<MenuNode>{};
+    }
+    auto menu = tray.state.resources.get<MenuNode>(tray.page, **id, "a menu");
+    if (menu && !(*menu)->holds_items()) {
+        return std::unexpected(std::string{(*menu)->kind()} + " cannot be a tray icon's menu");
+    }
+    if (auto fits = menu ? (*menu)->check_size() : Result<void>{}; !fits) {
+        return std::unexpected(fits.error());
+    }
+    return menu;
+}
+
+Result<std::optional<std::string>> folder_in(const Json& args, std::string_view name) {
+    auto path = optional_string_arg(args, name);
+    if (!path || !*path) {
+        return path;
+    }
+    std::error_code error;
+    if (!std::filesystem::path{**path}.is_absolute() ||
+        !std::filesystem::is_directory(**path, error)) {
+        return std::unexpected("\"" + **path + "\" is not the absolute path of a folder");
+    }
+    return path;
+}
+
+Result<Json> make_tray(const TrayCall& call) {
+    if (auto available = tray_available(); !available) {
+        return std::unexpected(available.error());
+    }
+    auto options = member_of(call.call.args, "options");
+    if (!options.is_null() && !options.is_object()) {
+        return std::unexpected(bad_argument("options", "an object"));
+    }
+    auto id = optional_string_arg(options, "id");
+    auto icon = id ? image_in(call, options, "icon") : std::unexpected(id.error());
+    auto menu = icon ? menu_in(call, options) : std::unexpected(icon.error());
+    auto tooltip = menu ? optional_string_arg(options, "tooltip") : std::unexpected(menu.error());
+    auto title = tooltip ? optional_string_arg(options, "title") : std::unexpected(tooltip.error());
+    auto on_left =
+        title ? optional_bool_arg(options, "showMenuOnLeftClick") : std::unexpected(title.error());
+    auto folder = on_left ? folder_in(options, "tempDirPath") : std::unexpected(on_left.error());
+    if (!folder) {
+        return std::unexpected(folder.error());
+    }
+    auto handler = optional_integer_arg(options, "handler", 0, largest_id);
+    if (!handler) {
+        return std::unexpected(handler.error());
+    }
+    if (*id && call.by_id(**id)) {
+        return std::unexpected("there is already a tray icon with id \"" + **id + "\"");
+    }
+    auto tray = std::make_shared<Tray>();
+    tray->icon = std::move(*icon);
+    tray->menu = std::move(*menu);
+    tray->tooltip = std::move(*tooltip);
+    tray->title = std::move(*title);
+    tray->menu_on_left_click = on_left->value_or(true);
+    tray->temp_dir = std::move(*folder);
+    if (*handler) {
+        tray->on_event = [page = call.call.callback(static_cast<std::uint64_t>(**handler))](
+                             Json event) { page.send(std::move(event)); };
+    }
+    auto rid = call.state.resources.add(call.page, tray);
+    tray->id = id->value_or(std::to_string(rid));
+    show_tray(*tray);
+    return Json{{"rid", rid}, {"id", tray->id}};
+}
+
+// Changes one thing of a tray icon, then shows it as it now is.
+using Change = Result<void> (*)(const TrayCall&, Tray&);
+
+CommandHandler changing(StateRef state, Change change) {
+    return immediate([state, change](const Invocation& call) -> Result<Json> {
+        TrayCall tray_call{*state, call, page_of(call.caller)};
+        auto tray = tray_call.tray();
+        if (!tray) {
+            return std::unexpected(tray.error());
+        }
+        if (auto changed = change(tray_call, **tray); !changed) {
+            return std::unexpected(changed.error());
+        }
+        show_tray(**tray);
+        return nullptr;
+    });
+}
+
+Result<void> no_template_icons(const TrayCall&, Tray&) {
+    return std::unexpected(std::string{"template icons are only available on macOS"});
+}
+
+}  // namespace
+
+CommandFamily tray_family(std::shared_ptr<FamilyState> state) {
+    CommandFamily family{"tray"};
+    family.add("new", immediate([state](const Invocation& call) {
+                   return make_tray(TrayCall{*state, call, page_of(call.caller)});
+               }));
+    family.add("get_by_id", immediate([state](const Invocation& call) -> Result<Json> {
+                   TrayCall tray_call{*state, call, page_of(call.caller)};
+                   auto id = string_arg(call.args, "id");
+                   if (!id) {
+                       return std::unexpected(id.error());
+                   }
+                   auto rid = tray_call.by_id(*id);
+                   return rid ? Json(*rid) : Json(nullptr);
+               }));
+    family.add("remove_by_id", immediate([state](const Invocation& call) -> Result<Json> {
+                   TrayCall tray_call{*state, call, page_of(call.caller)};
+                   auto id = string_arg(call.args, "id");
+                   if (!id) {
+                       return std::unexpected(id.error());
+                   }
+                   auto rid = tray_call.by_id(*id);
+                   if (!rid) {
+                       return std::unexpected("there is no tray icon with id \"" + *id + "\"");
+                   }
+                   auto closed = state->resources.close(tray_call.page, *rid);
+                   if (!closed) {
+                       return std::unexpected(closed.error());
+                   }
+                   return nullptr;
+               }));
+    family.add("set_icon", changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
+                   auto icon = image_in(call, call.call.args, "icon");
+                   if (!icon) {
+                       return std::unexpected(icon.error());
+                   }
+                   tray.icon = std::move(*icon);
+                   return {};
+               }));
+    family.add("set_icon_as_template", changing(state, no_template_icons));
+    family.add("set_icon_with_as_template",
+               changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
+                   auto as_template = bool_arg(call.call.args, "asTemplate");
+                   if (!as_template) {
+                       return std::unexpected(as_template.error());
+                   }
+                   if (*as_template) {
+                       return no_template_icons(call, tray);
+                   }
+                   auto icon = image_in(call, call.call.args, "icon");
+                   if (!icon) {
+                       return std::unexpected(icon.error());
+                   }
+                   tray.icon = std::move(*icon);
+                   return {};
+               }));
+    family.add("set_menu", changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
+                   auto menu = menu_in(call, call.call.args);
+                   if (!menu) {
+                       return std::unexpected(menu.error());
+                   }
+                   tray.menu = std::move(*menu);
+                   return {};
+               }));
+    family.add("set_show_menu_on_left_click",
+               changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
+                   auto on_left = bool_arg(call.call.args, "onLeftClick");
+                   if (!on_left) {
+                       return std::unexpected(on_left.error());
+                   }
+                   tray.menu_on_left_click = *on_left;
+                   return {};
+               }));
+    // The notification area of this platform reads the icon from memory, so
+    // the folder is kept for the icon but never written to.
+    family.add("set_temp_dir_path",
+               changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
+                   auto folder = folder_in(call.call.args, "path");
+                   if (!folder) {
+                       return std::unexpected(folder.error());
+                   }
+                   tray.temp_dir = std::move(*folder);
+                   return {};
+               }));
+    family.add("set_title", changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
+                   auto title = optional_string_arg(call.call.args, "title");
+                   if (!title) {
+                       return std::unexpected(title.error());
+                   }
+                   tray.title = std::move(*title);
+                   return {};
+               }));
+    family.add("set_tooltip", changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
+                   auto tooltip = optional_string_arg(call.call.args, "tooltip");
+                   if (!tooltip) {
+                       return std::unexpected(tooltip.error());
+                   }
+                   tray.tooltip = std::move(*tooltip);
+                   return {};
+               }));
+    family.add("set_visible", changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
+                   auto visible = bool_arg(call.call.args, "visible");
+                   if (!visible) {
+                       return std::unexpected(visible.error());
+                   }
+                   tray.visible = *visible;
+                   return {};
+               }));
+    return family;
+}
+
+}  // namespace host::families

@@ -1,0 +1,17 @@
+#include "host/app.h"
+
+#include <system_error>
+
+namespace host {
+
+// The program's resources lie beside the executable.
+std::expected<std::filesystem::path, Error> AppHandle::resource_dir() const {
+    std::error_code error;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return std::unexpected(Error{"cannot find the program's own file: " + error.message()});
+    }
+    return program.parent_path();
+}
+
+}  // namespace host
