@@ -19,7 +19,7 @@
 
 #include "file_types.h"
 #include "support.h"
-#include "system_error.h"
+#include "windows_text.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ TEST(OpenDefault, AMissingFileIsAnErrorWithTheSystemsDescription) {
     const fs::path missing = folder.path() / "absent.pdf";
     const auto opened = open_without_standard_handles(missing.string());
     ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error().message, process::windows::describe(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(opened.error().message, windows_text::describe(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "system_text.h"
+#include "windows_text.h"
 
 namespace host::windows {
 
@@ -24,8 +24,8 @@ std::expected<std::filesystem::path, Error> resource_folder() {
     const DWORD length = ::GetModuleFileNameW(nullptr, name.data(), longest_path);
     // A name that fills the buffer has been cut short.
     if (length == 0 || length == longest_path) {
-        return std::unexpected(
-            Error{"cannot find the program's own file: " + describe(::GetLastError())});
+        return std::unexpected(Error{"cannot find the program's own file: " +
+                                     windows_text::describe(::GetLastError())});
     }
     name.resize(length);
     return std::filesystem::path(name).parent_path();
@@ -38,11 +38,11 @@ std::expected<std::filesystem::path, Error> browser_data_folder(std::string_view
     if (FAILED(result)) {
         ::CoTaskMemFree(local);
         return std::unexpected(Error{"cannot find the local application-data folder: " +
-                                     describe(static_cast<DWORD>(result))});
+                                     windows_text::describe(static_cast<DWORD>(result))});
     }
     std::filesystem::path folder(local);
     ::CoTaskMemFree(local);
-    return folder / to_wide(identifier);
+    return folder / windows_text::to_wide(identifier);
 }
 
 }  // namespace host::windows
