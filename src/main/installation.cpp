@@ -1,8 +1,11 @@
 #include "installation.h"
 
+#include <string>
+
 #include "affichage.h"
 #include "arret.h"
 #include "serveur.h"
+#include "settings.h"
 #include "telechargement.h"
 #include "window.h"
 
@@ -11,7 +14,7 @@ namespace {
 // The only window, on the waiting page. Every later use finds it again by its
 // label, so the returned handle is released at once.
 void creer_fenetre_principale(host::Application& app) {
-    auto fenetre = host::WindowBuilder{app, "principale", "index.html"}
+    auto fenetre = host::WindowBuilder{app, std::string(config::main_window_label), "index.html"}
                        .title("TAVRO")
                        .inner_size(1280, 800)
                        .min_inner_size(1024, 640)

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "annonce.h"
+#include "settings.h"
 #include "stderr_queue.h"
 #include "url.h"
 #include "utf8.h"
@@ -24,7 +25,7 @@ void suivre_annonce(const host::AppHandle& app, const process::StdoutLine& ligne
     if (!texte) {
         return;
     }
-    const auto fenetre = app.get_window("principale");
+    const auto fenetre = app.get_window(config::main_window_label);
     if (!fenetre) {
         return;
     }
