@@ -4,6 +4,7 @@
 #include "app.h"
 #include "detail/commands.h"
 #include "detail/core.h"
+#include "detail/main_thread_check.h"
 #include "detail/window_state.h"
 
 namespace host {
@@ -24,6 +25,7 @@ const CommandFamily* CommandRegistry::find(std::string_view name) const {
 }
 
 void CommandRegistry::page_gone(const Caller& page) const {
+    assert_main_thread();
     for (const auto& [name, family] : families_) {
         if (family.page_gone_hook()) {
             family.page_gone_hook()(page);
@@ -33,6 +35,7 @@ void CommandRegistry::page_gone(const Caller& page) const {
 
 void dispatch(const std::shared_ptr<AppCore>& core, const std::shared_ptr<WindowState>& window,
               Call call, const std::shared_ptr<ReplyState>& reply) {
+    assert_main_thread();
     auto refuse = [&](std::string text) { reply->answer(std::unexpected(std::move(text))); };
     switch (decide(core->context.policy, call.name, call.caller, call.page)) {
         case Gate::channel_fetch:

@@ -6,6 +6,7 @@
 #include "app.h"
 #include "detail/core.h"
 #include "detail/main_thread.h"
+#include "detail/main_thread_check.h"
 #include "families/makers.h"
 
 namespace host {
@@ -23,6 +24,7 @@ std::expected<void, Error> AppHandle::emit(std::string_view event, nlohmann::jso
 
 std::expected<std::uint64_t, Error> AppHandle::listen(
     std::string_view event, std::function<void(const nlohmann::json& payload)> handler) const {
+    assert_main_thread();
     if (auto valid = families::check_event_name(event); !valid) {
         return std::unexpected(Error{valid.error()});
     }
@@ -33,6 +35,7 @@ std::expected<std::uint64_t, Error> AppHandle::listen(
 }
 
 void AppHandle::unlisten(std::uint64_t id) const {
+    assert_main_thread();
     std::erase_if(core_->families->host_listeners,
                   [id](const families::HostListener& listener) { return listener.id == id; });
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "detail/download_names.h"
+#include "detail/main_thread_check.h"
 #include "detail/window_state.h"
 #include "platform/linux/download_files.h"
 #include "window.h"
@@ -44,6 +45,7 @@ struct Transfer {
 
 // The downloads under way; main thread only.
 std::vector<Transfer*>& transfers() {
+    assert_main_thread();
     static std::vector<Transfer*> all;
     return all;
 }

@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "detail/main_thread_check.h"
 #include "families/native.h"
 #include "platform/linux/native_window.h"
 
@@ -25,6 +26,7 @@ void on_closed(WebKitWebInspector* inspector, gpointer view) {
 }  // namespace
 
 Devtools toggle_devtools(const WindowState& state) {
+    assert_main_thread();
     WebKitWebView* view = state.native->view;
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
     if (g_object_get_data(G_OBJECT(inspector), open_key) != nullptr) {
