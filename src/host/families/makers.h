@@ -34,6 +34,8 @@ void deliver_to_all(FamilyState& state, const std::string& event, const Json& pa
 // Event names are letters, digits and - / : _, at least one.
 Result<void> check_event_name(std::string_view name);
 
+using StateRef = std::shared_ptr<FamilyState>;
+
 // One call of a family whose resources belong to the calling page.
 struct PageCall {
     PageCall(FamilyState& families, const Invocation& invocation)

@@ -19,7 +19,6 @@ namespace host::families {
 
 namespace {
 
-using StateRef = std::shared_ptr<FamilyState>;
 using NodeRef = std::shared_ptr<MenuNode>;
 
 // One call of the family, with what every operation needs.

@@ -13,7 +13,6 @@ namespace host::families {
 
 namespace {
 
-using StateRef = std::shared_ptr<FamilyState>;
 using TrayRef = std::shared_ptr<Tray>;
 
 struct TrayCall : PageCall {
