@@ -22,10 +22,6 @@ host::Settings settings() {
         // The setup step makes the only window.
         .windows_at_start = {},
         .global_bridge = true,
-        .freeze_prototype = false,
-        .content_security_policy = {},
-        .bridge_pattern = host::BridgePattern::Direct,
-        .engine_install = host::EngineInstall::System,
         .hardware_acceleration = hardware_acceleration,
     };
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings.h"
+
 namespace config {
 
 namespace {
@@ -202,7 +204,7 @@ host::PermissionCatalogue permission_catalogue() {
 
 host::Capability capability() {
     return host::Capability{
-        .windows = {"principale"},
+        .windows = {std::string(main_window_label)},
         .webviews = {},
         .local_pages = true,
         .remote_origins = {"http://127.0.0.1:*"},

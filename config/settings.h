@@ -22,6 +22,10 @@ inline constexpr std::string_view release_date = "2026-12-15";
 // with no cookies and no stored data.
 inline constexpr std::string_view identifier = "org.tavro.coquille";
 
+// The label of the program's only window: the shell makes it and finds it
+// again by it, and the access policy grants the bridge to it.
+inline constexpr std::string_view main_window_label = "principale";
+
 inline constexpr std::string_view authors = "";
 inline constexpr std::string_view description = "TAVRO — poste hors ligne";
 inline constexpr std::string_view package_name = "tavro-coquille";

@@ -5,6 +5,7 @@
 
 #include "host/detail/core.h"
 #include "host/detail/main_thread.h"
+#include "host/detail/main_thread_check.h"
 #include "host/detail/window_state.h"
 #include "host/families/makers.h"
 
@@ -46,6 +47,7 @@ std::expected<void, Error> AppHandle::emit(std::string_view event, nlohmann::jso
 
 std::expected<std::uint64_t, Error> AppHandle::listen(
     std::string_view event, std::function<void(const nlohmann::json& payload)> handler) const {
+    assert_main_thread();
     if (auto valid = families::check_event_name(event); !valid) {
         return std::unexpected(Error{valid.error()});
     }
@@ -56,6 +58,7 @@ std::expected<std::uint64_t, Error> AppHandle::listen(
 }
 
 void AppHandle::unlisten(std::uint64_t id) const {
+    assert_main_thread();
     std::erase_if(core_->families->host_listeners,
                   [id](const families::HostListener& listener) { return listener.id == id; });
 }

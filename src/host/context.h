@@ -22,19 +22,12 @@ struct WindowConfig {
     std::string page;  // application-local page
 };
 
-enum class BridgePattern { Direct, Isolation };
-enum class EngineInstall { System, FixedRuntime };
-
 struct Settings {
     std::string product_name;
     std::string version;
     std::string identifier;  // reverse-domain; names the browser data folder
     std::vector<WindowConfig> windows_at_start;
     bool global_bridge = false;  // inject the bridge scripts into every page
-    bool freeze_prototype = false;
-    std::string content_security_policy;  // empty: none
-    BridgePattern bridge_pattern = BridgePattern::Direct;
-    EngineInstall engine_install = EngineInstall::System;
     HardwareAcceleration hardware_acceleration = HardwareAcceleration::On;
 };
 

@@ -1,17 +1,20 @@
 #include "main/installation.h"
 
+#include <string>
+
 #include "host/window.h"
 #include "main/affichage.h"
 #include "main/arret.h"
 #include "main/serveur.h"
 #include "main/telechargement.h"
+#include "settings.h"
 
 namespace {
 
 // The only window, on the waiting page. Every later use finds it again by its
 // label, so the returned handle is released at once.
 void creer_fenetre_principale(host::Application& app) {
-    auto fenetre = host::WindowBuilder{app, "principale", "index.html"}
+    auto fenetre = host::WindowBuilder{app, std::string(config::main_window_label), "index.html"}
                        .title("TAVRO")
                        .inner_size(1280, 800)
                        .min_inner_size(1024, 640)

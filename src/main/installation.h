@@ -1,7 +1,10 @@
 #pragma once
 
 // The setup step: the host runs it once, on its main thread, when its loop is
-// ready. Each of its failures is a fatal stop, so it always succeeds.
+// ready. It installs nothing on the machine ("installer" in the sense of
+// setting up): it makes the main window and starts the server. Each of its
+// failures is a fatal stop, so it always succeeds; the host's hook keeps its
+// error result for setup steps that can fail.
 
 #include <expected>
 

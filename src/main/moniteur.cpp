@@ -5,6 +5,7 @@
 
 #include "host/stderr_queue.h"
 #include "main/annonce.h"
+#include "settings.h"
 #include "url/url.h"
 #include "url/utf8.h"
 
@@ -24,7 +25,7 @@ void suivre_annonce(const host::AppHandle& app, const process::StdoutLine& ligne
     if (!texte) {
         return;
     }
-    const auto fenetre = app.get_window("principale");
+    const auto fenetre = app.get_window(config::main_window_label);
     if (!fenetre) {
         return;
     }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "url/utf8.h"
 
 namespace {
 
@@ -13,33 +16,18 @@ bool est_blanc(char32_t c) {
            std::ranges::find(isoles, c) != isoles.end();
 }
 
-// The code point that starts at `debut` in valid UTF-8, and its length.
-struct Caractere {
-    char32_t point;
-    std::size_t longueur;
-};
-
-Caractere lire_en_avant(std::string_view texte, std::size_t debut) {
-    const auto octet = [&](std::size_t i) { return static_cast<std::uint8_t>(texte[debut + i]); };
-    const std::uint8_t premier = octet(0);
-    if (premier < 0x80) {
-        return {premier, 1};
-    }
-    const std::size_t longueur = premier >= 0xF0 ? 4 : premier >= 0xE0 ? 3 : 2;
-    char32_t point = premier & (0x7F >> longueur);
-    for (std::size_t i = 1; i < longueur; ++i) {
-        point = (point << 6) | (octet(i) & 0x3F);
-    }
-    return {point, longueur};
-}
-
-// The code point that ends just before `fin` in valid UTF-8.
-Caractere lire_en_arriere(std::string_view texte, std::size_t fin) {
+// The blank character that ends just before `fin`, if there is one: its
+// sequence starts after the continuation bytes that precede `fin`.
+std::optional<url::CodePoint> blanc_en_arriere(std::string_view texte, std::size_t fin) {
     std::size_t debut = fin - 1;
     while (debut > 0 && (static_cast<std::uint8_t>(texte[debut]) & 0xC0) == 0x80) {
         --debut;
     }
-    return lire_en_avant(texte, debut);
+    const auto c = url::decode_code_point(texte.substr(debut, fin - debut));
+    if (!c || !est_blanc(c->value)) {
+        return std::nullopt;
+    }
+    return c;
 }
 
 }  // namespace
@@ -48,18 +36,18 @@ std::string_view sans_blancs(std::string_view texte) {
     std::size_t debut = 0;
     std::size_t fin = texte.size();
     while (debut < fin) {
-        const Caractere c = lire_en_avant(texte, debut);
-        if (!est_blanc(c.point)) {
+        const auto c = url::decode_code_point(texte.substr(debut, fin - debut));
+        if (!c || !est_blanc(c->value)) {
             break;
         }
-        debut += c.longueur;
+        debut += c->length;
     }
     while (fin > debut) {
-        const Caractere c = lire_en_arriere(texte, fin);
-        if (!est_blanc(c.point)) {
+        const auto c = blanc_en_arriere(texte, fin);
+        if (!c) {
             break;
         }
-        fin -= c.longueur;
+        fin -= c->length;
     }
     return texte.substr(debut, fin - debut);
 }

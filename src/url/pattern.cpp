@@ -110,8 +110,4 @@ bool Pattern::matches(const Url& url) const {
     return true;
 }
 
-std::expected<Pattern, PatternError> compile_pattern(std::string_view constructor_string) {
-    return Pattern::compile(parse_constructor_string(constructor_string));
-}
-
 }  // namespace url

@@ -56,7 +56,4 @@ class Pattern {
     std::array<std::shared_ptr<const ComponentMatcher>, 8> components_;
 };
 
-// parse_constructor_string, then compile.
-std::expected<Pattern, PatternError> compile_pattern(std::string_view constructor_string);
-
 }  // namespace url

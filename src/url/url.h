@@ -73,10 +73,11 @@ class Url {
   private:
     friend class Parser;
 
+    // clang-format off
     // Offsets into href_. The layout is
-    //   scheme ':' ['//' [username [':' password] '@'] host [':' port]] path ['?' query] ['#'
-    //   fragment]
+    //   scheme ':' ['//' [username [':' password] '@'] host [':' port]] path ['?' query] ['#' fragment]
     // with "/." between the scheme and a path starting with "//" when there is no host.
+    // clang-format on
     static constexpr std::uint32_t absent = UINT32_MAX;
     std::string href_;
     std::uint32_t scheme_end_ = 0;    // the ':' after the scheme

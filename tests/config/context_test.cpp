@@ -16,10 +16,6 @@ TEST(ApplicationContext, CarriesTheSettings) {
     EXPECT_EQ(settings.version, "1.6.98");
     EXPECT_TRUE(settings.windows_at_start.empty());
     EXPECT_TRUE(settings.global_bridge);
-    EXPECT_FALSE(settings.freeze_prototype);
-    EXPECT_TRUE(settings.content_security_policy.empty());
-    EXPECT_EQ(settings.bridge_pattern, host::BridgePattern::Direct);
-    EXPECT_EQ(settings.engine_install, host::EngineInstall::System);
 }
 
 // Reverse-domain: three dot-separated labels of lower-case ASCII letters.

@@ -289,6 +289,13 @@ def test_a_menu_is_built_read_back_and_shown_above_the_page(start, layout):
     await attempt("texts", async () => Promise.all(
         (await file.items()).filter((item) => item.text).map((item) => item.text())));
     await attempt("get", async () => (await bar.get("auto")).isChecked());
+    await attempt("changed", async () => {
+        const auto = await bar.get("auto");
+        await file.setText("Document");
+        await auto.setChecked(false);
+        await auto.setEnabled(false);
+        return [await file.text(), await auto.isChecked(), await auto.isEnabled()];
+    });
     await attempt("set", () => bar.setAsWindowMenu());
     await attempt("moved", () => poll(async () =>
         (await hote.webview.getCurrentWebview().position()).y > 0));
@@ -298,6 +305,7 @@ def test_a_menu_is_built_read_back_and_shown_above_the_page(start, layout):
         "items": ok(["MenuItem", "CheckMenuItem", "PredefinedMenuItem", "PredefinedMenuItem"]),
         "texts": ok(["Ouvrir", "Auto", "", "Quitter"]),
         "get": ok(True),
+        "changed": ok(["Document", False, False]),
         "set": ok(None),
         "moved": ok(True),
         "macOS": {"error": "set_as_help_menu_for_nsapp is only available on macOS"},
@@ -355,6 +363,10 @@ def test_a_tray_icon_docks_in_a_notification_area(start, layout, xserver):
     await attempt("tooltip", () => icon.setTooltip("Bonjour"));
     await attempt("hide", () => icon.setVisible(false));
     await attempt("template", () => icon.setIconAsTemplate(true));
+    // Each argument reaches the host under its own name, which it names when it refuses it.
+    await attempt("title", () => icon.setTitle(1));
+    await attempt("left click", () => icon.setShowMenuOnLeftClick("oui"));
+    await attempt("folder", () => icon.setTempDirPath("relatif"));
     await attempt("remove", () => TrayIcon.removeById("principal"));
     await attempt("gone", () => TrayIcon.getById("principal"));
 """)
@@ -367,6 +379,9 @@ def test_a_tray_icon_docks_in_a_notification_area(start, layout, xserver):
         "tooltip": ok(None),
         "hide": ok(None),
         "template": {"error": "template icons are only available on macOS"},
+        "title": {"error": 'the argument "title" must be a string'},
+        "left click": {"error": 'the argument "onLeftClick" must be true or false'},
+        "folder": {"error": '"relatif" is not the absolute path of a folder'},
         "remove": ok(None),
         "gone": ok(None),
     }

@@ -91,7 +91,7 @@ class Matching : public testing::TestWithParam<Match> {};
 
 TEST_P(Matching, MatchesExactlyTheAddressesItDescribes) {
     const Match& c = GetParam();
-    auto pattern = url::compile_pattern(c.pattern);
+    auto pattern = url::Pattern::compile(url::parse_constructor_string(c.pattern));
     ASSERT_TRUE(pattern) << pattern.error().message;
     auto address = url::parse(c.address);
     ASSERT_TRUE(address) << address.error().text();
@@ -177,7 +177,7 @@ class Refused : public testing::TestWithParam<Refusal> {};
 
 TEST_P(Refused, FailsWithAReason) {
     const Refusal& c = GetParam();
-    auto pattern = url::compile_pattern(c.pattern);
+    auto pattern = url::Pattern::compile(url::parse_constructor_string(c.pattern));
     ASSERT_FALSE(pattern);
     EXPECT_NE(pattern.error().message.find(c.reason), std::string::npos) << pattern.error().message;
 }

@@ -12,8 +12,6 @@
 #include <string_view>
 
 #include "host/diagnostics.h"
-#include "host/platform/windows/folders.h"
-#include "settings.h"
 
 namespace {
 
@@ -45,17 +43,6 @@ LONG WINAPI report_handler(EXCEPTION_POINTERS*) {
     ::SetUnhandledExceptionFilter(report_filter);
     ::AddVectoredExceptionHandler(1, report_handler);
     host::fatal_stop("la coquille n'a pas pu démarrer: pas de fenêtre");
-}
-
-template <class Result>
-std::string text_of(const Result& folder) {
-    return folder ? utf8_of(*folder) : "error: " + folder.error().message;
-}
-
-int folders() {
-    write_line(text_of(host::windows::resource_folder()));
-    write_line(text_of(host::windows::browser_data_folder(config::identifier)));
-    return 0;
 }
 
 // The file of the common-controls library this program loaded: the manifest
@@ -96,9 +83,6 @@ int main() {
     const std::string_view behaviour = variable == nullptr ? "" : variable;
     if (behaviour == "fatal") {
         fatal();
-    }
-    if (behaviour == "folders") {
-        return folders();
     }
     if (behaviour == "common-controls") {
         return common_controls();

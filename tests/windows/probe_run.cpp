@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <random>
-#include <system_error>
 #include <variant>
 
 #include "process/process.h"
@@ -20,10 +18,10 @@ fs::path probe_program() {
     return test_folder() / "windows_probe.exe";
 }
 
-ProbeRun run_probe(std::string_view behaviour, const fs::path& program) {
+ProbeRun run_probe(std::string_view behaviour) {
     const std::wstring value = fs::path(std::string(behaviour)).native();
     ::SetEnvironmentVariableW(L"COQUILLE_WINDOWS_PROBE", value.c_str());
-    auto spawned = process::spawn(process::Command(program));
+    auto spawned = process::spawn(process::Command(probe_program()));
     ::SetEnvironmentVariableW(L"COQUILLE_WINDOWS_PROBE", nullptr);
     ProbeRun run;
     if (!spawned) {
@@ -40,20 +38,4 @@ ProbeRun run_probe(std::string_view behaviour, const fs::path& program) {
         }
     }
     return run;
-}
-
-ScratchFolder::ScratchFolder(std::wstring_view name) {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / (std::wstring(name) + L" " + std::to_wstring(random()));
-    fs::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-std::string utf8_of(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
 }

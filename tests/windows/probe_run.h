@@ -22,22 +22,5 @@ struct ProbeRun {
     std::optional<int> exit_code;
 };
 
-// Starts the program (the probe or a copy of it) doing `behaviour`, and waits
-// for its end.
-ProbeRun run_probe(std::string_view behaviour,
-                   const std::filesystem::path& program = probe_program());
-
-// A new empty folder, removed with its contents at the end of the test.
-class ScratchFolder {
-  public:
-    explicit ScratchFolder(std::wstring_view name);
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder();
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-std::string utf8_of(const std::filesystem::path& path);
+// Starts the probe doing `behaviour`, and waits for its end.
+ProbeRun run_probe(std::string_view behaviour);

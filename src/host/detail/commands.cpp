@@ -5,6 +5,7 @@
 
 #include "host/app.h"
 #include "host/detail/core.h"
+#include "host/detail/main_thread_check.h"
 #include "host/detail/window_state.h"
 
 namespace host {
@@ -25,6 +26,7 @@ const CommandFamily* CommandRegistry::find(std::string_view name) const {
 }
 
 void CommandRegistry::page_gone(const Caller& page) const {
+    assert_main_thread();
     for (const auto& [name, family] : families_) {
         if (family.page_gone_hook()) {
             family.page_gone_hook()(page);
@@ -34,6 +36,7 @@ void CommandRegistry::page_gone(const Caller& page) const {
 
 void dispatch(const std::shared_ptr<AppCore>& core, const std::shared_ptr<WindowState>& window,
               Call call, const std::shared_ptr<ReplyState>& reply) {
+    assert_main_thread();
     auto refuse = [&](std::string text) { reply->answer(std::unexpected(std::move(text))); };
     switch (decide(core->context.policy, call.name, call.caller, call.page)) {
         case Gate::channel_fetch:

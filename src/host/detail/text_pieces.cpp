@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "host/detail/main_thread_check.h"
+
 namespace host {
 
 namespace {
@@ -22,6 +24,7 @@ std::size_t piece_end(std::string_view text, std::size_t from) {
 }  // namespace
 
 bool RequestParts::add(std::uint64_t key, const std::string& part, std::size_t most) {
+    assert_main_thread();
     auto& request = requests_[key];
     if (request.size() + part.size() > most) {
         requests_.erase(key);
@@ -32,6 +35,7 @@ bool RequestParts::add(std::uint64_t key, const std::string& part, std::size_t m
 }
 
 std::string RequestParts::finish(std::uint64_t key, std::string last) {
+    assert_main_thread();
     auto found = requests_.find(key);
     if (found == requests_.end()) {
         return last;
@@ -43,10 +47,12 @@ std::string RequestParts::finish(std::uint64_t key, std::string last) {
 }
 
 void RequestParts::clear() {
+    assert_main_thread();
     requests_.clear();
 }
 
 AnswerPieces::Stored AnswerPieces::store(std::string text) {
+    assert_main_thread();
     Stored stored{next_key_++, 0};
     for (std::size_t at = 0; at < text.size(); at = piece_end(text, at)) {
         ++stored.pieces;
@@ -56,6 +62,7 @@ AnswerPieces::Stored AnswerPieces::store(std::string text) {
 }
 
 AnswerPieces::Piece AnswerPieces::take(std::uint64_t key) {
+    assert_main_thread();
     auto found = answers_.find(key);
     if (found == answers_.end()) {
         return {};
@@ -71,6 +78,7 @@ AnswerPieces::Piece AnswerPieces::take(std::uint64_t key) {
 }
 
 void AnswerPieces::clear() {
+    assert_main_thread();
     answers_.clear();
 }
 

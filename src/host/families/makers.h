@@ -34,6 +34,29 @@ void deliver_to_all(FamilyState& state, const std::string& event, const Json& pa
 // Event names are letters, digits and - / : _, at least one.
 Result<void> check_event_name(std::string_view name);
 
+using StateRef = std::shared_ptr<FamilyState>;
+
+// One call of a family whose resources belong to the calling page.
+struct PageCall {
+    PageCall(FamilyState& families, const Invocation& invocation)
+        : state{families}, call{invocation}, page{page_of(invocation.caller)} {}
+
+    // The page's resource of type T whose id is in the argument `name`; `what`
+    // names the type in errors.
+    template <class T>
+    Result<std::shared_ptr<T>> resource(std::string_view name, std::string_view what) const {
+        auto id = id_arg(call.args, name);
+        if (!id) {
+            return std::unexpected(id.error());
+        }
+        return state.resources.get<T>(page, *id, what);
+    }
+
+    FamilyState& state;
+    const Invocation& call;
+    PageKey page;
+};
+
 // The window the call names in its argument `argument`, else the caller's own.
 Result<std::shared_ptr<WindowState>> target_window(const Invocation& call,
                                                    std::string_view argument = "label");

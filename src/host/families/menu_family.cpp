@@ -3,6 +3,10 @@
 // is a resource of the page that made it.
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
+#include <span>
+#include <type_traits>
 #include <utility>
 
 #include "host/detail/core.h"
@@ -15,21 +19,14 @@ namespace host::families {
 
 namespace {
 
-using StateRef = std::shared_ptr<FamilyState>;
 using NodeRef = std::shared_ptr<MenuNode>;
 
 // One call of the family, with what every operation needs.
-struct MenuCall {
-    FamilyState& state;
-    const Invocation& call;
-    PageKey page;
+struct MenuCall : PageCall {
+    using PageCall::PageCall;
 
     Result<NodeRef> node(std::string_view name = "rid") const {
-        auto id = id_arg(call.args, name);
-        if (!id) {
-            return std::unexpected(id.error());
-        }
-        return state.resources.get<MenuNode>(page, *id, "a menu or a menu item");
+        return resource<MenuNode>(name, "a menu or a menu item");
     }
 
     // The menu or submenu in "rid".
@@ -84,16 +81,17 @@ struct MenuCall {
     Result<std::shared_ptr<WindowState>> window() const { return target_window(call, "window"); }
 };
 
-using Operation = Result<Json> (*)(const MenuCall&);
+using Operation = std::function<Result<Json>(const MenuCall&)>;
 
 CommandHandler menu_operation(StateRef state, Operation operation) {
-    return immediate([state, operation](const Invocation& call) -> Result<Json> {
-        return operation(MenuCall{*state, call, page_of(call.caller)});
-    });
+    return immediate(
+        [state, operation = std::move(operation)](const Invocation& call) -> Result<Json> {
+            return operation(MenuCall{*state, call});
+        });
 }
 
 // Whether a kind of node carries the property; `what` names it in the error.
-Result<NodeRef> node_with(const MenuCall& menu, std::initializer_list<ItemKind> kinds,
+Result<NodeRef> node_with(const MenuCall& menu, std::span<const ItemKind> kinds,
                           std::string_view what) {
     auto node = menu.node();
     if (node && std::ranges::find(kinds, (*node)->kind_of) == kinds.end()) {
@@ -102,10 +100,11 @@ Result<NodeRef> node_with(const MenuCall& menu, std::initializer_list<ItemKind> 
     return node;
 }
 
-constexpr std::initializer_list<ItemKind> with_text = {
-    ItemKind::Submenu, ItemKind::Text, ItemKind::Check, ItemKind::Icon, ItemKind::Predefined};
-constexpr std::initializer_list<ItemKind> with_keys = {ItemKind::Text, ItemKind::Check,
-                                                       ItemKind::Icon};
+constexpr ItemKind with_text[] = {ItemKind::Submenu, ItemKind::Text, ItemKind::Check,
+                                  ItemKind::Icon, ItemKind::Predefined};
+constexpr ItemKind with_keys[] = {ItemKind::Text, ItemKind::Check, ItemKind::Icon};
+constexpr ItemKind with_check[] = {ItemKind::Check};
+constexpr ItemKind with_icon[] = {ItemKind::Icon};
 
 // The options of a new node, by its kind.
 Result<void> configure(const MenuCall& menu, MenuNode& node, const Json& options) {
@@ -138,7 +137,7 @@ Result<void> configure(const MenuCall& menu, MenuNode& node, const Json& options
     node.text = text->value_or(node.text);
     node.enabled = enabled->value_or(true);
     node.checked = node.kind_of == ItemKind::Check && checked->value_or(false);
-    if (*keys && std::ranges::find(with_keys, node.kind_of) != with_keys.end()) {
+    if (*keys && std::ranges::find(with_keys, node.kind_of) != std::end(with_keys)) {
         auto accelerator = parse_accelerator(**keys);
         if (!accelerator) {
             return std::unexpected(accelerator.error());
@@ -312,61 +311,49 @@ Result<Json> get(const MenuCall& menu) {
     return found ? menu.descriptor(*found) : Json(nullptr);
 }
 
-Result<Json> text(const MenuCall& menu) {
-    auto node = node_with(menu, with_text, "text");
-    if (!node) {
-        return std::unexpected(node.error());
+// A property of some kinds of node that a page reads and sets, each with an
+// operation of its own for either.
+template <typename Value>
+struct Property {
+    const char* getter;
+    const char* setter;
+    const char* argument;  // of the setter
+    std::string_view what;
+    std::span<const ItemKind> kinds;
+    Value MenuNode::*member;
+};
+
+template <typename Value>
+Result<Value> value_arg(const Json& args, std::string_view name) {
+    if constexpr (std::is_same_v<Value, bool>) {
+        return bool_arg(args, name);
+    } else {
+        return string_arg(args, name);
     }
-    return (*node)->text;
 }
 
-Result<Json> set_text(const MenuCall& menu) {
-    auto node = node_with(menu, with_text, "text");
-    auto text = node ? string_arg(menu.call.args, "text") : std::unexpected(node.error());
-    if (!text) {
-        return std::unexpected(text.error());
-    }
-    (*node)->text = std::move(*text);
-    refresh_window_menus(**node);
-    return nullptr;
-}
-
-Result<Json> is_enabled(const MenuCall& menu) {
-    auto node = node_with(menu, with_text, "enabled state");
-    if (!node) {
-        return std::unexpected(node.error());
-    }
-    return (*node)->enabled;
-}
-
-Result<Json> set_enabled(const MenuCall& menu) {
-    auto node = node_with(menu, with_text, "enabled state");
-    auto enabled = node ? bool_arg(menu.call.args, "enabled") : std::unexpected(node.error());
-    if (!enabled) {
-        return std::unexpected(enabled.error());
-    }
-    (*node)->enabled = *enabled;
-    refresh_window_menus(**node);
-    return nullptr;
-}
-
-Result<Json> is_checked(const MenuCall& menu) {
-    auto node = node_with(menu, {ItemKind::Check}, "checked state");
-    if (!node) {
-        return std::unexpected(node.error());
-    }
-    return (*node)->checked;
-}
-
-Result<Json> set_checked(const MenuCall& menu) {
-    auto node = node_with(menu, {ItemKind::Check}, "checked state");
-    auto checked = node ? bool_arg(menu.call.args, "checked") : std::unexpected(node.error());
-    if (!checked) {
-        return std::unexpected(checked.error());
-    }
-    (*node)->checked = *checked;
-    refresh_window_menus(**node);
-    return nullptr;
+template <typename Value>
+void add_property(CommandFamily& family, const StateRef& state, const Property<Value>& property) {
+    family.add(property.getter,
+               menu_operation(state, [property](const MenuCall& menu) -> Result<Json> {
+                   auto node = node_with(menu, property.kinds, property.what);
+                   if (!node) {
+                       return std::unexpected(node.error());
+                   }
+                   return Json((**node).*property.member);
+               }));
+    family.add(property.setter,
+               menu_operation(state, [property](const MenuCall& menu) -> Result<Json> {
+                   auto node = node_with(menu, property.kinds, property.what);
+                   auto value = node ? value_arg<Value>(menu.call.args, property.argument)
+                                     : std::unexpected(node.error());
+                   if (!value) {
+                       return std::unexpected(value.error());
+                   }
+                   (**node).*property.member = std::move(*value);
+                   refresh_window_menus(**node);
+                   return nullptr;
+               }));
 }
 
 // null takes the accelerator away.
@@ -392,7 +379,7 @@ Result<Json> set_accelerator(const MenuCall& menu) {
 
 // null takes the icon away.
 Result<Json> set_icon(const MenuCall& menu) {
-    auto node = node_with(menu, {ItemKind::Icon}, "icon");
+    auto node = node_with(menu, with_icon, "icon");
     auto id = node ? optional_id_arg(menu.call.args, "icon") : std::unexpected(node.error());
     if (!id) {
         return std::unexpected(id.error());
@@ -521,12 +508,6 @@ CommandFamily menu_family(std::shared_ptr<FamilyState> state) {
         {"remove_at", remove_at},
         {"items", items},
         {"get", get},
-        {"text", text},
-        {"set_text", set_text},
-        {"is_enabled", is_enabled},
-        {"set_enabled", set_enabled},
-        {"is_checked", is_checked},
-        {"set_checked", set_checked},
         {"set_accelerator", set_accelerator},
         {"set_icon", set_icon},
         {"popup", popup},
@@ -536,6 +517,17 @@ CommandFamily menu_family(std::shared_ptr<FamilyState> state) {
     };
     for (const auto& [name, operation] : operations) {
         family.add(name, menu_operation(state, operation));
+    }
+    add_property(
+        family, state,
+        Property<std::string>{"text", "set_text", "text", "text", with_text, &MenuNode::text});
+    for (const auto& property : {
+             Property<bool>{"is_enabled", "set_enabled", "enabled", "enabled state", with_text,
+                            &MenuNode::enabled},
+             Property<bool>{"is_checked", "set_checked", "checked", "checked state", with_check,
+                            &MenuNode::checked},
+         }) {
+        add_property(family, state, property);
     }
     for (const char* name : {"set_as_help_menu_for_nsapp", "set_as_windows_menu_for_nsapp"}) {
         family.add(name, immediate([name](const Invocation&) -> Result<Json> {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "host/detail/main_thread_check.h"
+
 namespace host::families {
 
 Result<std::int64_t> id_arg(const Json& args, std::string_view name) {
@@ -14,6 +16,7 @@ Result<std::optional<std::int64_t>> optional_id_arg(const Json& args, std::strin
 }
 
 ResourceId ResourceTable::add(const PageKey& owner, std::shared_ptr<Resource> resource) {
+    assert_main_thread();
     auto id = next_++;
     if (auto gone = gone_up_to_.find(owner.webview);
         gone != gone_up_to_.end() && owner.page <= gone->second) {
@@ -26,6 +29,7 @@ ResourceId ResourceTable::add(const PageKey& owner, std::shared_ptr<Resource> re
 
 std::optional<ResourceId> ResourceTable::id_of(const PageKey& owner,
                                                const Resource& resource) const {
+    assert_main_thread();
     for (const auto& [id, entry] : entries_) {
         if (entry.owner == owner && entry.resource.get() == &resource) {
             return id;
@@ -35,6 +39,7 @@ std::optional<ResourceId> ResourceTable::id_of(const PageKey& owner,
 }
 
 Result<std::shared_ptr<Resource>> ResourceTable::find(const PageKey& owner, std::int64_t id) const {
+    assert_main_thread();
     auto found = id > 0 && id <= std::numeric_limits<ResourceId>::max()
                      ? entries_.find(static_cast<ResourceId>(id))
                      : entries_.end();
@@ -46,6 +51,7 @@ Result<std::shared_ptr<Resource>> ResourceTable::find(const PageKey& owner, std:
 }
 
 Result<void> ResourceTable::close(const PageKey& owner, std::int64_t id) {
+    assert_main_thread();
     auto found = find(owner, id);
     if (!found) {
         return std::unexpected(found.error());
@@ -56,6 +62,7 @@ Result<void> ResourceTable::close(const PageKey& owner, std::int64_t id) {
 }
 
 void ResourceTable::release_page(const PageKey& owner) {
+    assert_main_thread();
     auto& last_gone = gone_up_to_[owner.webview];
     last_gone = std::max(last_gone, owner.page);
     std::vector<std::shared_ptr<Resource>> gone;

@@ -2,6 +2,8 @@
 // title, a menu and a visibility, each a resource of the page that made it.
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "host/families/makers.h"
 #include "host/families/tray.h"
@@ -10,21 +12,12 @@ namespace host::families {
 
 namespace {
 
-using StateRef = std::shared_ptr<FamilyState>;
 using TrayRef = std::shared_ptr<Tray>;
 
-struct TrayCall {
-    FamilyState& state;
-    const Invocation& call;
-    PageKey page;
+struct TrayCall : PageCall {
+    using PageCall::PageCall;
 
-    Result<TrayRef> tray() const {
-        auto id = id_arg(call.args, "rid");
-        if (!id) {
-            return std::unexpected(id.error());
-        }
-        return state.resources.get<Tray>(page, *id, "a tray icon");
-    }
+    Result<TrayRef> tray() const { return resource<Tray>("rid", "a tray icon"); }
 
     // The resource id of the page's tray icon of that id, if any.
     std::optional<ResourceId> by_id(const std::string& wanted) const {
@@ -129,11 +122,11 @@ Result<Json> make_tray(const TrayCall& call) {
 }
 
 // Changes one thing of a tray icon, then shows it as it now is.
-using Change = Result<void> (*)(const TrayCall&, Tray&);
+using Change = std::function<Result<void>(const TrayCall&, Tray&)>;
 
 CommandHandler changing(StateRef state, Change change) {
-    return immediate([state, change](const Invocation& call) -> Result<Json> {
-        TrayCall tray_call{*state, call, page_of(call.caller)};
+    return immediate([state, change = std::move(change)](const Invocation& call) -> Result<Json> {
+        TrayCall tray_call{*state, call};
         auto tray = tray_call.tray();
         if (!tray) {
             return std::unexpected(tray.error());
@@ -146,8 +139,34 @@ CommandHandler changing(StateRef state, Change change) {
     });
 }
 
+// The change that puts what `read` makes of the call in one member of the icon.
+template <typename Value, typename Read>
+Change setting(Value Tray::*member, Read read) {
+    return [member, read](const TrayCall& call, Tray& tray) -> Result<void> {
+        Result<Value> value = read(call);
+        if (!value) {
+            return std::unexpected(value.error());
+        }
+        tray.*member = std::move(*value);
+        return {};
+    };
+}
+
+// The change that puts one argument of the call, read by `read`, in one
+// member of the icon.
+template <typename Value>
+Change setting(Value Tray::*member, Result<Value> (*read)(const Json&, std::string_view),
+               std::string_view argument) {
+    return setting(
+        member, [read, argument](const TrayCall& call) { return read(call.call.args, argument); });
+}
+
 Result<void> no_template_icons(const TrayCall&, Tray&) {
     return std::unexpected(std::string{"template icons are only available on macOS"});
+}
+
+Result<std::shared_ptr<const Image>> icon_in(const TrayCall& call) {
+    return image_in(call, call.call.args, "icon");
 }
 
 }  // namespace
@@ -155,10 +174,10 @@ Result<void> no_template_icons(const TrayCall&, Tray&) {
 CommandFamily tray_family(std::shared_ptr<FamilyState> state) {
     CommandFamily family{"tray"};
     family.add("new", immediate([state](const Invocation& call) {
-                   return make_tray(TrayCall{*state, call, page_of(call.caller)});
+                   return make_tray(TrayCall{*state, call});
                }));
     family.add("get_by_id", immediate([state](const Invocation& call) -> Result<Json> {
-                   TrayCall tray_call{*state, call, page_of(call.caller)};
+                   TrayCall tray_call{*state, call};
                    auto id = string_arg(call.args, "id");
                    if (!id) {
                        return std::unexpected(id.error());
@@ -167,7 +186,7 @@ CommandFamily tray_family(std::shared_ptr<FamilyState> state) {
                    return rid ? Json(*rid) : Json(nullptr);
                }));
     family.add("remove_by_id", immediate([state](const Invocation& call) -> Result<Json> {
-                   TrayCall tray_call{*state, call, page_of(call.caller)};
+                   TrayCall tray_call{*state, call};
                    auto id = string_arg(call.args, "id");
                    if (!id) {
                        return std::unexpected(id.error());
@@ -182,15 +201,23 @@ CommandFamily tray_family(std::shared_ptr<FamilyState> state) {
                    }
                    return nullptr;
                }));
-    family.add("set_icon", changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
-                   auto icon = image_in(call, call.call.args, "icon");
-                   if (!icon) {
-                       return std::unexpected(icon.error());
-                   }
-                   tray.icon = std::move(*icon);
-                   return {};
-               }));
-    family.add("set_icon_as_template", changing(state, no_template_icons));
+    const std::pair<const char*, Change> changes[] = {
+        {"set_icon", setting(&Tray::icon, icon_in)},
+        {"set_icon_as_template", no_template_icons},
+        {"set_menu",
+         setting(&Tray::menu, [](const TrayCall& call) { return menu_in(call, call.call.args); })},
+        {"set_show_menu_on_left_click",
+         setting(&Tray::menu_on_left_click, bool_arg, "onLeftClick")},
+        // The notification area of this platform reads the icon from memory,
+        // so the folder is kept for the icon but never written to.
+        {"set_temp_dir_path", setting(&Tray::temp_dir, folder_in, "path")},
+        {"set_title", setting(&Tray::title, optional_string_arg, "title")},
+        {"set_tooltip", setting(&Tray::tooltip, optional_string_arg, "tooltip")},
+        {"set_visible", setting(&Tray::visible, bool_arg, "visible")},
+    };
+    for (const auto& [name, change] : changes) {
+        family.add(name, changing(state, change));
+    }
     family.add("set_icon_with_as_template",
                changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
                    auto as_template = bool_arg(call.call.args, "asTemplate");
@@ -200,64 +227,7 @@ CommandFamily tray_family(std::shared_ptr<FamilyState> state) {
                    if (*as_template) {
                        return no_template_icons(call, tray);
                    }
-                   auto icon = image_in(call, call.call.args, "icon");
-                   if (!icon) {
-                       return std::unexpected(icon.error());
-                   }
-                   tray.icon = std::move(*icon);
-                   return {};
-               }));
-    family.add("set_menu", changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
-                   auto menu = menu_in(call, call.call.args);
-                   if (!menu) {
-                       return std::unexpected(menu.error());
-                   }
-                   tray.menu = std::move(*menu);
-                   return {};
-               }));
-    family.add("set_show_menu_on_left_click",
-               changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
-                   auto on_left = bool_arg(call.call.args, "onLeftClick");
-                   if (!on_left) {
-                       return std::unexpected(on_left.error());
-                   }
-                   tray.menu_on_left_click = *on_left;
-                   return {};
-               }));
-    // The notification area of this platform reads the icon from memory, so
-    // the folder is kept for the icon but never written to.
-    family.add("set_temp_dir_path",
-               changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
-                   auto folder = folder_in(call.call.args, "path");
-                   if (!folder) {
-                       return std::unexpected(folder.error());
-                   }
-                   tray.temp_dir = std::move(*folder);
-                   return {};
-               }));
-    family.add("set_title", changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
-                   auto title = optional_string_arg(call.call.args, "title");
-                   if (!title) {
-                       return std::unexpected(title.error());
-                   }
-                   tray.title = std::move(*title);
-                   return {};
-               }));
-    family.add("set_tooltip", changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
-                   auto tooltip = optional_string_arg(call.call.args, "tooltip");
-                   if (!tooltip) {
-                       return std::unexpected(tooltip.error());
-                   }
-                   tray.tooltip = std::move(*tooltip);
-                   return {};
-               }));
-    family.add("set_visible", changing(state, [](const TrayCall& call, Tray& tray) -> Result<void> {
-                   auto visible = bool_arg(call.call.args, "visible");
-                   if (!visible) {
-                       return std::unexpected(visible.error());
-                   }
-                   tray.visible = *visible;
-                   return {};
+                   return setting(&Tray::icon, icon_in)(call, tray);
                }));
     return family;
 }

@@ -15,9 +15,9 @@
 #include <variant>
 #include <vector>
 
-#include "process/platform/windows/system_error.h"
 #include "process/process.h"
 #include "support.h"
+#include "windows_text/windows_text.h"
 
 namespace {
 
@@ -145,7 +145,7 @@ int record(const std::filesystem::path& mark, const std::filesystem::path& relea
     if (arguments == nullptr || count < 2) {
         return 3;
     }
-    const std::string file = process::windows::to_utf8(arguments[1]);
+    const std::string file = windows_text::to_utf8(arguments[1]);
     ::LocalFree(arguments);
     std::filesystem::path part = mark;
     part += ".part";
@@ -258,7 +258,7 @@ std::vector<std::string> arguments_of_main(int, char**) {
     LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     std::vector<std::string> arguments;
     for (int i = 1; i < count; ++i) {
-        arguments.push_back(process::windows::to_utf8(wide[i]));
+        arguments.push_back(windows_text::to_utf8(wide[i]));
     }
     ::LocalFree(wide);
     return arguments;

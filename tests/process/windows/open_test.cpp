@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "process/platform/windows/file_types.h"
-#include "process/platform/windows/system_error.h"
 #include "support.h"
+#include "windows_text/windows_text.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ TEST(OpenDefault, AMissingFileIsAnErrorWithTheSystemsDescription) {
     const fs::path missing = folder.path() / "absent.pdf";
     const auto opened = open_without_standard_handles(missing.string());
     ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error().message, process::windows::describe(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(opened.error().message, windows_text::describe(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace

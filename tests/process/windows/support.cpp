@@ -8,7 +8,7 @@
 #include <string>
 
 #include "children.h"
-#include "process/platform/windows/system_error.h"
+#include "windows_text/windows_text.h"
 
 namespace fs = std::filesystem;
 
@@ -48,13 +48,13 @@ std::vector<UnstartableCase> unstartable_programs(const fs::path& folder) {
     const fs::path text = folder / "texte.exe";
     std::ofstream(text) << "neither a script nor a program\n";
     return {
-        {"missing", folder / "missing.exe", {process::windows::describe(ERROR_FILE_NOT_FOUND)}},
+        {"missing", folder / "missing.exe", {windows_text::describe(ERROR_FILE_NOT_FOUND)}},
         // Windows refuses a folder with "access denied"; Wine 8 says "invalid handle".
         {"folder",
          folder_itself,
-         {process::windows::describe(ERROR_ACCESS_DENIED),
-          process::windows::describe(ERROR_INVALID_HANDLE)}},
-        {"not_a_program", text, {process::windows::describe(ERROR_BAD_EXE_FORMAT)}},
+         {windows_text::describe(ERROR_ACCESS_DENIED),
+          windows_text::describe(ERROR_INVALID_HANDLE)}},
+        {"not_a_program", text, {windows_text::describe(ERROR_BAD_EXE_FORMAT)}},
     };
 }
 

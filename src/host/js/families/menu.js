@@ -75,20 +75,23 @@
         }
     }
 
-    const withText = {
-        text() {
-            return call("text", {rid: this.rid});
-        },
-        setText(text) {
-            return call("set_text", {rid: this.rid, text});
-        },
-        isEnabled() {
-            return call("is_enabled", {rid: this.rid});
-        },
-        setEnabled(enabled) {
-            return call("set_enabled", {rid: this.rid, enabled});
-        },
+    // Properties of some kinds of entry, each read and set by an operation of
+    // its own: [getter, setter, reading operation, setting operation, argument].
+    const properties = (...table) => {
+        const methods = {};
+        for (const [getter, setter, read, write, argument] of table) {
+            methods[getter] = function () {
+                return call(read, {rid: this.rid});
+            };
+            methods[setter] = function (value) {
+                return call(write, {rid: this.rid, [argument]: value});
+            };
+        }
+        return methods;
     };
+    const withText = properties(
+        ["text", "setText", "text", "set_text", "text"],
+        ["isEnabled", "setEnabled", "is_enabled", "set_enabled", "enabled"]);
     const withKeys = {
         setAccelerator(accelerator) {
             return call("set_accelerator", {rid: this.rid, accelerator});
@@ -132,14 +135,9 @@
         static new(options) {
             return MenuEntry.create("Check", options);
         }
-        isChecked() {
-            return call("is_checked", {rid: this.rid});
-        }
-        setChecked(checked) {
-            return call("set_checked", {rid: this.rid, checked});
-        }
     }
-    Object.assign(CheckMenuItem.prototype, withText, withKeys);
+    Object.assign(CheckMenuItem.prototype, withText, withKeys,
+                  properties(["isChecked", "setChecked", "is_checked", "set_checked", "checked"]));
     class IconMenuItem extends MenuEntry {
         static new(options) {
             return MenuEntry.create("Icon", options);

@@ -42,34 +42,27 @@
         setIcon(icon) {
             return call("set_icon", {rid: this.rid, icon: ridOf(icon)});
         }
-        setIconAsTemplate(asTemplate) {
-            return call("set_icon_as_template", {rid: this.rid, asTemplate});
-        }
         setIconWithAsTemplate(icon, asTemplate) {
             return call("set_icon_with_as_template", {rid: this.rid, icon: ridOf(icon), asTemplate});
         }
         setMenu(menu) {
             return call("set_menu", {rid: this.rid, menu: ridOf(menu)});
         }
-        setShowMenuOnLeftClick(onLeftClick) {
-            return call("set_show_menu_on_left_click", {rid: this.rid, onLeftClick});
-        }
-        setTempDirPath(path) {
-            return call("set_temp_dir_path", {rid: this.rid, path});
-        }
-        setTitle(title) {
-            return call("set_title", {rid: this.rid, title});
-        }
-        setTooltip(tooltip) {
-            return call("set_tooltip", {rid: this.rid, tooltip});
-        }
-        setVisible(visible) {
-            return call("set_visible", {rid: this.rid, visible});
-        }
         close() {
             forget(this.#action);
             return invoke("plugin:resources|close", {rid: this.rid});
         }
+    }
+
+    for (const [method, operation, argument] of [
+        ["setIconAsTemplate", "set_icon_as_template", "asTemplate"],
+        ["setShowMenuOnLeftClick", "set_show_menu_on_left_click", "onLeftClick"],
+        ["setTempDirPath", "set_temp_dir_path", "path"], ["setTitle", "set_title", "title"],
+        ["setTooltip", "set_tooltip", "tooltip"], ["setVisible", "set_visible", "visible"],
+    ]) {
+        TrayIcon.prototype[method] = function (value) {
+            return call(operation, {rid: this.rid, [argument]: value});
+        };
     }
 
     window.__hote__.tray = {TrayIcon};

@@ -40,6 +40,7 @@
 #include "host/detail/commands.h"
 #include "host/detail/core.h"
 #include "host/detail/main_thread.h"
+#include "host/detail/main_thread_check.h"
 #include "host/detail/relay_script.h"
 #include "host/detail/reply_state.h"
 #include "host/detail/text_pieces.h"
@@ -130,6 +131,7 @@ void release(WebKitScriptMessageReply* reply, JSCContext* context) {
 // how, as {long: key, pieces: count}.
 void answer_page(ViewBridge& bridge, WebKitScriptMessageReply* reply, JSCContext* context,
                  std::string text) {
+    assert_main_thread();
     if (text.size() > piece_bytes) {
         auto stored = bridge.pieces.store(std::move(text));
         auto how = nlohmann::json{{"long", stored.key}, {"pieces", stored.pieces}}.dump();
@@ -172,6 +174,7 @@ std::shared_ptr<ReplyState> reply_state(const BridgeRef& view_bridge,
 
 // Carries out the call, or answers why it is not. Main thread only.
 void carry_out(const BridgeRef& bridge, PendingCall& call) {
+    assert_main_thread();
     auto& request = *call.request;
     if (!request) {
         answer_page(*bridge, call.reply, call.context,
@@ -363,6 +366,7 @@ void wake(const std::weak_ptr<WindowState>& weak) {
 }  // namespace
 
 void attach_bridge(WebKitWebView* view, const std::shared_ptr<WindowState>& window) {
+    assert_main_thread();
     const AppCore& core = *window->app;
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     add_script(content, relay_with_bound(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, bridge_world);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/detail/download_names.h"
+#include "host/detail/main_thread_check.h"
 #include "host/detail/window_state.h"
 #include "host/platform/linux/download_files.h"
 #include "host/window.h"
@@ -44,6 +45,7 @@ struct Transfer {
 
 // The downloads under way; main thread only.
 std::vector<Transfer*>& transfers() {
+    assert_main_thread();
     static std::vector<Transfer*> all;
     return all;
 }

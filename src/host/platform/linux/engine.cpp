@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "host/detail/engine.h"
+#include "host/detail/main_thread_check.h"
 #include "host/platform/linux/app_scheme.h"
 #include "host/platform/linux/downloads.h"
 #include "host/platform/linux/memory.h"
@@ -117,6 +118,7 @@ std::expected<void, Error> set_default_icon(const Icon& icon) {
 }  // namespace
 
 std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& context) {
+    assert_main_thread();
     // The window class and the name the desktop shows come from the
     // application, not from the executable's file name. Both parts of the
     // class are the identifier, which also names the desktop entry, so that

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "host/detail/main_thread_check.h"
 #include "host/runtime.h"
 
 namespace host {
@@ -23,6 +24,7 @@ void map_large_allocations_apart() {
 }
 
 void give_memory_back(Runtime& runtime) {
+    assert_main_thread();
     if (!trim_queued.exchange(true)) {
         runtime.spawn([] {
             trim_queued = false;

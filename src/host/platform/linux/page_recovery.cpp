@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/detail/core.h"
+#include "host/detail/main_thread_check.h"
 #include "host/detail/page_crashes.h"
 #include "host/detail/window_state.h"
 #include "host/window.h"
@@ -86,6 +87,7 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
 
 void attach_recovery(WebKitWebView* view, const std::shared_ptr<WindowState>& window,
                      std::string start_address, CrashHandler handler, std::string crash_page) {
+    assert_main_thread();
     auto* recovery = new Recovery{};
     recovery->window = window;
     recovery->handler = std::move(handler);

@@ -5,7 +5,7 @@
 
 #include "process/platform.h"
 #include "process/platform/windows/child_state.h"
-#include "process/platform/windows/system_error.h"
+#include "windows_text/windows_text.h"
 
 namespace process {
 
@@ -33,7 +33,7 @@ std::expected<void, Error> write_input(InputState& input, std::string_view bytes
             if (failure == ERROR_NO_DATA || failure == ERROR_BROKEN_PIPE) {
                 return std::unexpected(Error{"the program's standard input is closed"});
             }
-            return std::unexpected(Error{windows::describe(failure)});
+            return std::unexpected(Error{windows_text::describe(failure)});
         }
         bytes.remove_prefix(written);
     }

@@ -2,7 +2,7 @@
 
 #include "process/platform.h"
 #include "process/platform/windows/child_state.h"
-#include "process/platform/windows/system_error.h"
+#include "windows_text/windows_text.h"
 
 namespace process::platform {
 
@@ -24,7 +24,7 @@ std::expected<void, Error> kill(ChildState& child) {
     if (::WaitForSingleObject(child.process.get(), 0) == WAIT_OBJECT_0) {
         return {};
     }
-    return std::unexpected(Error{windows::describe(failure)});
+    return std::unexpected(Error{windows_text::describe(failure)});
 }
 
 int pid(const ChildState& child) {

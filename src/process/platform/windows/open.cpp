@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "process/platform/windows/system_error.h"
+#include "windows_text/windows_text.h"
 
 namespace process {
 namespace {
@@ -34,7 +34,7 @@ class ComForTheShell {
 }  // namespace
 
 std::expected<void, Error> open_default(std::string_view path) {
-    const std::wstring file = windows::to_wide(path);
+    const std::wstring file = windows_text::to_wide(path);
     const ComForTheShell com;
     SHELLEXECUTEINFOW request{};
     request.cbSize = sizeof request;
@@ -45,7 +45,7 @@ std::expected<void, Error> open_default(std::string_view path) {
     request.lpFile = file.c_str();
     request.nShow = SW_SHOWNORMAL;
     if (!::ShellExecuteExW(&request)) {
-        return std::unexpected(Error{windows::describe(::GetLastError())});
+        return std::unexpected(Error{windows_text::describe(::GetLastError())});
     }
     return {};
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "process/platform/windows/system_error.h"
+#include "windows_text/windows_text.h"
 
 namespace process::windows {
 
@@ -13,7 +13,8 @@ std::expected<Pipe, Error> make_pipe() {
     // No security attributes: both ends are created not inheritable, and only
     // the end given to a child is made inheritable, for that child alone.
     if (!::CreatePipe(&read, &write, nullptr, 0)) {
-        return std::unexpected(Error{"creating a pipe: " + describe(::GetLastError())});
+        return std::unexpected(
+            Error{"creating a pipe: " + windows_text::describe(::GetLastError())});
     }
     return Pipe{UniqueHandle(read), UniqueHandle(write)};
 }
@@ -33,7 +34,7 @@ ReadSome read_from(UniqueHandle pipe) {
             if (failure == ERROR_BROKEN_PIPE) {
                 return 0;
             }
-            return std::unexpected(Error{describe(failure)});
+            return std::unexpected(Error{windows_text::describe(failure)});
         }
     };
 }

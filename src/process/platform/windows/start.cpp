@@ -12,14 +12,14 @@
 #include "process/platform.h"
 #include "process/platform/windows/child_state.h"
 #include "process/platform/windows/pipe.h"
-#include "process/platform/windows/system_error.h"
+#include "windows_text/windows_text.h"
 
 namespace process::platform {
 namespace {
 
-using windows::describe;
 using windows::Pipe;
 using windows::UniqueHandle;
+using windows_text::describe;
 
 // No console window for the child: a console program started from a GUI
 // program would otherwise open one of its own. The extended start-up
@@ -125,7 +125,7 @@ std::wstring quote_argument(std::wstring_view argument) {
 std::wstring environment_block(const Command& command) {
     std::vector<std::pair<std::wstring, std::wstring>> overrides;
     for (const auto& [name, value] : command.environment()) {
-        overrides.emplace_back(windows::to_wide(name), windows::to_wide(value));
+        overrides.emplace_back(windows_text::to_wide(name), windows_text::to_wide(value));
     }
     std::wstring block;
     if (wchar_t* inherited = ::GetEnvironmentStringsW()) {
@@ -175,7 +175,7 @@ std::expected<PROCESS_INFORMATION, Error> create_process(const Command& command,
     const std::wstring application = command.program().native();
     std::wstring command_line = L"\"" + application + L"\"";
     for (const auto& argument : command.arguments()) {
-        command_line += L" " + quote_argument(windows::to_wide(argument));
+        command_line += L" " + quote_argument(windows_text::to_wide(argument));
     }
     std::wstring environment;
     if (!command.environment().empty()) {

@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include "host/detail/main_thread_check.h"
 #include "host/families/menu_model.h"
 #include "host/platform/linux/families/menu_widgets.h"
 #include "host/platform/linux/native_window.h"
@@ -78,6 +79,7 @@ void each_window_menu(Visit visit) {
 }  // namespace
 
 void set_window_menu(const WindowState& state, std::shared_ptr<MenuNode> menu) {
+    assert_main_thread();
     GtkWidget* window = state.native->window;
     box_of(*state.native);
     drop_menu(window);
@@ -89,6 +91,7 @@ void set_window_menu(const WindowState& state, std::shared_ptr<MenuNode> menu) {
 }
 
 void remove_window_menu(const MenuNode& menu) {
+    assert_main_thread();
     std::vector<GtkWidget*> showing;
     each_window_menu([&](GtkWidget* window, WindowMenu& shown) {
         if (shown.menu.get() == &menu) {
@@ -101,12 +104,14 @@ void remove_window_menu(const MenuNode& menu) {
 }
 
 std::vector<std::shared_ptr<MenuNode>> window_menus() {
+    assert_main_thread();
     std::vector<std::shared_ptr<MenuNode>> menus;
     each_window_menu([&](GtkWidget*, WindowMenu& shown) { menus.push_back(shown.menu); });
     return menus;
 }
 
 void refresh_window_menus(const MenuNode& changed) {
+    assert_main_thread();
     each_window_menu([&](GtkWidget* window, WindowMenu& shown) {
         if (shown.menu->contains(changed)) {
             gtk_widget_destroy(shown.bar);
@@ -136,6 +141,7 @@ GdkEvent* trigger_in(GdkWindow* surface) {
 
 Result<void> popup_menu(std::shared_ptr<MenuNode> menu, const WindowState& state,
                         std::optional<Position> at) {
+    assert_main_thread();
     if (menu->items.empty()) {
         return std::unexpected(std::string{"the menu has no items to show"});
     }

@@ -10,6 +10,7 @@
 
 #include <string_view>
 
+#include "host/detail/main_thread_check.h"
 #include "host/platform/linux/native_window.h"
 
 namespace host::families {
@@ -90,6 +91,7 @@ GdkWindowState state_of(GdkWindow* window) {
 }  // namespace
 
 WindowFacts window_facts(const WindowState& state) {
+    assert_main_thread();
     GtkWidget* widget = state.native->window;
     GtkWindow* window = GTK_WINDOW(widget);
     GdkWindow* surface = gtk_widget_get_window(widget);
@@ -120,6 +122,7 @@ WindowFacts window_facts(const WindowState& state) {
 // A window not yet on the screen has neither a place nor a frame: it is at
 // 0, 0, and its outer size is its client area's.
 Position inner_position(const WindowState& state) {
+    assert_main_thread();
     GtkWidget* widget = state.native->window;
     GdkWindow* surface = gtk_widget_get_window(widget);
     if (surface == nullptr) {
@@ -132,6 +135,7 @@ Position inner_position(const WindowState& state) {
 }
 
 Area outer_area(const WindowState& state) {
+    assert_main_thread();
     GtkWidget* widget = state.native->window;
     GdkWindow* surface = gtk_widget_get_window(widget);
     int scale = gtk_widget_get_scale_factor(widget);
@@ -144,10 +148,12 @@ Area outer_area(const WindowState& state) {
 }
 
 Theme window_theme(const WindowState& state) {
+    assert_main_thread();
     return theme_of(gtk_widget_get_settings(state.native->window));
 }
 
 WebviewFacts webview_facts(const WindowState& state) {
+    assert_main_thread();
     GtkWidget* view = GTK_WIDGET(state.native->view);
     int scale = gtk_widget_get_scale_factor(view);
     int x = 0;
@@ -159,6 +165,7 @@ WebviewFacts webview_facts(const WindowState& state) {
 }
 
 std::vector<MonitorFacts> all_monitors() {
+    assert_main_thread();
     GdkDisplay* display = gdk_display_get_default();
     std::vector<MonitorFacts> monitors;
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
@@ -168,11 +175,13 @@ std::vector<MonitorFacts> all_monitors() {
 }
 
 std::optional<MonitorFacts> primary_monitor() {
+    assert_main_thread();
     GdkDisplay* display = gdk_display_get_default();
     return facts_or_none(display, gdk_display_get_primary_monitor(display));
 }
 
 std::optional<MonitorFacts> window_monitor(const WindowState& state) {
+    assert_main_thread();
     GdkWindow* surface = gtk_widget_get_window(state.native->window);
     if (surface == nullptr) {
         return std::nullopt;
@@ -183,6 +192,7 @@ std::optional<MonitorFacts> window_monitor(const WindowState& state) {
 
 // Only a monitor that holds the point: GDK's own lookup gives the nearest.
 std::optional<MonitorFacts> monitor_at(Position point) {
+    assert_main_thread();
     for (auto& monitor : all_monitors()) {
         bool inside = point.x >= monitor.position.x && point.y >= monitor.position.y &&
                       point.x < monitor.position.x + monitor.size.width &&
@@ -195,6 +205,7 @@ std::optional<MonitorFacts> monitor_at(Position point) {
 }
 
 Position cursor_position() {
+    assert_main_thread();
     GdkDisplay* display = gdk_display_get_default();
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     int x = 0;
@@ -205,6 +216,7 @@ Position cursor_position() {
 }
 
 void watch_theme(std::function<void(Theme)> changed) {
+    assert_main_thread();
     // The settings tell of every write to either of them, even one that keeps
     // the value or renames the theme without turning it dark or light: the
     // watcher calls only when the theme differs from the one it last saw.
@@ -229,6 +241,7 @@ void watch_theme(std::function<void(Theme)> changed) {
 }
 
 void toggle_maximize(const WindowState& state) {
+    assert_main_thread();
     GtkWidget* widget = state.native->window;
     if ((state_of(gtk_widget_get_window(widget)) & GDK_WINDOW_STATE_MAXIMIZED) != 0) {
         gtk_window_unmaximize(GTK_WINDOW(widget));
@@ -257,6 +270,7 @@ void on_closed(WebKitWebInspector* inspector, gpointer view) {
 }  // namespace
 
 Devtools toggle_devtools(const WindowState& state) {
+    assert_main_thread();
     WebKitWebView* view = state.native->view;
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
     if (g_object_get_data(G_OBJECT(inspector), open_key) != nullptr) {

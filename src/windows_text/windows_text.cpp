@@ -1,8 +1,8 @@
-#include "process/platform/windows/system_error.h"
+#include "windows_text/windows_text.h"
 
 #include <climits>
 
-namespace process::windows {
+namespace windows_text {
 
 std::string describe(DWORD error_code) {
     wchar_t* text = nullptr;
@@ -47,4 +47,4 @@ std::wstring to_wide(std::string_view text) {
     return converted;
 }
 
-}  // namespace process::windows
+}  // namespace windows_text
