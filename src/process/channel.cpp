@@ -1,22 +1,29 @@
 #include "process/channel.h"
 
+#include <chrono>
 #include <thread>
 #include <utility>
 
 namespace process {
 namespace {
 
-// Before a side sleeps, it gives up its processor a few times while watching
-// the slot: the other side usually acts within microseconds, and putting a
-// thread to sleep and waking it again for each line costs far more than that,
-// above all when the processor has gone idle meanwhile. Yielding rather than
-// spinning leaves the processor to any other thread that needs it.
-constexpr int lingering_yields = 100;
+// Before a side sleeps, it watches the slot for a few microseconds: the
+// other side, on another processor, usually acts within that time, and
+// putting a thread to sleep and waking it again for each line costs far
+// more. It watches without giving up its processor: on a busy machine a
+// thread that yields waits behind every other runnable one, a time slice or
+// more per line, while one that sleeps is woken promptly. With a single
+// processor there is nobody to watch for, and it sleeps at once.
+constexpr auto lingering = std::chrono::microseconds(20);
 
 template <class Condition>
 void linger_while(Condition condition) {
-    for (int i = 0; i < lingering_yields && condition(); ++i) {
-        std::this_thread::yield();
+    static const bool others_run_meanwhile = std::thread::hardware_concurrency() > 1;
+    if (!others_run_meanwhile) {
+        return;
+    }
+    const auto until = std::chrono::steady_clock::now() + lingering;
+    while (condition() && std::chrono::steady_clock::now() < until) {
     }
 }
 
