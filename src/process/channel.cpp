@@ -15,10 +15,10 @@ namespace {
 // more per line, while one that sleeps is woken promptly. With a single
 // processor there is nobody to watch for, and it sleeps at once.
 constexpr auto lingering = std::chrono::microseconds(20);
+const bool others_run_meanwhile = std::thread::hardware_concurrency() > 1;
 
 template <class Condition>
 void linger_while(Condition condition) {
-    static const bool others_run_meanwhile = std::thread::hardware_concurrency() > 1;
     if (!others_run_meanwhile) {
         return;
     }
