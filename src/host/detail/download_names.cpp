@@ -1,8 +1,9 @@
 #include "host/detail/download_names.h"
 
 #include <algorithm>
-#include <optional>
 #include <string>
+
+#include "url/percent_encode.h"
 
 namespace host {
 namespace {
@@ -24,19 +25,6 @@ bool same_ascii_text(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::optional<int> hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return std::nullopt;
 }
 
 // Reads a parameter's value from the start of the text, a token or a quoted
@@ -75,18 +63,7 @@ bool ext_value_holds_nul(std::string_view ext_value) {
     if (language_end == std::string_view::npos) {
         return false;
     }
-    const std::string_view chars = ext_value.substr(language_end + 1);
-    for (std::size_t at = 0; at + 2 < chars.size(); ++at) {
-        if (chars[at] != '%') {
-            continue;
-        }
-        const auto high = hex_digit(chars[at + 1]);
-        const auto low = hex_digit(chars[at + 2]);
-        if (high && low && *high * 16 + *low == 0) {
-            return true;
-        }
-    }
-    return false;
+    return url::percent_decode(ext_value.substr(language_end + 1)).find('\0') != std::string::npos;
 }
 
 // The end of the text at most `max_bytes` long, cut before a UTF-8
