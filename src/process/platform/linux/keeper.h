@@ -17,7 +17,7 @@
 
 #include <optional>
 
-namespace process::posix {
+namespace process::linux {
 
 // What the keeper tells the shell, through a pipe, one record at a time.
 struct KeeperReport {
@@ -54,4 +54,4 @@ std::optional<KeeperReport> read_report(int reports);
 // The shell's side: waits for the keeper to end, and reaps it.
 void reap_keeper(pid_t keeper);
 
-}  // namespace process::posix
+}  // namespace process::linux

@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "process/platform.h"
-#include "process/platform/posix/child_state.h"
-#include "process/platform/posix/system_error.h"
+#include "process/platform/linux/child_state.h"
+#include "process/platform/linux/system_error.h"
 
 namespace process::platform {
 
@@ -18,7 +18,7 @@ std::expected<void, Error> kill(ChildState& child) {
     }
     // The keeper kills the child's whole tree at once, and ends.
     if (::kill(child.keeper, SIGTERM) != 0) {
-        return std::unexpected(Error{posix::describe(errno)});
+        return std::unexpected(Error{linux::describe(errno)});
     }
     return {};
 }

@@ -1,4 +1,4 @@
-#include "process/platform/posix/keeper.h"
+#include "process/platform/linux/keeper.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace process::posix {
+namespace process::linux {
 namespace {
 
 // What the keeper knows of the tree it keeps.
@@ -186,4 +186,4 @@ void keep(const KeeperPlan& plan) {
     }
 }
 
-}  // namespace process::posix
+}  // namespace process::linux

@@ -7,12 +7,12 @@
 #include <mutex>
 
 #include "process/platform.h"
-#include "process/platform/posix/child_state.h"
-#include "process/platform/posix/keeper.h"
+#include "process/platform/linux/child_state.h"
+#include "process/platform/linux/keeper.h"
 
 namespace process {
 
-namespace posix {
+namespace linux {
 
 std::optional<KeeperReport> read_report(int reports) {
     KeeperReport record{};
@@ -37,17 +37,17 @@ void reap_keeper(pid_t keeper) {
     }
 }
 
-}  // namespace posix
+}  // namespace linux
 
 namespace platform {
 
 std::expected<Terminated, Error> wait(ChildState& child) {
     // The keeper reaps the child and tells how it ended.
-    const auto end = posix::read_report(child.reports.get());
+    const auto end = linux::read_report(child.reports.get());
     if (!end) {
         return std::unexpected(Error{"its keeper ended before it"});
     }
-    if (end->kind == posix::KeeperReport::exited) {
+    if (end->kind == linux::KeeperReport::exited) {
         return Terminated{.code = end->value, .signal = std::nullopt};
     }
     return Terminated{.code = std::nullopt, .signal = end->value};
@@ -55,7 +55,7 @@ std::expected<Terminated, Error> wait(ChildState& child) {
 
 void wait_for_tree(ChildState& child) {
     // The keeper ends once nothing of the child's tree is left.
-    posix::reap_keeper(child.keeper);
+    linux::reap_keeper(child.keeper);
     std::lock_guard lock(child.mutex);
     child.keeper_reaped = true;
 }

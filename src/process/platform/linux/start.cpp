@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "process/platform.h"
-#include "process/platform/posix/child_state.h"
-#include "process/platform/posix/keeper.h"
-#include "process/platform/posix/pipe.h"
-#include "process/platform/posix/system_error.h"
+#include "process/platform/linux/child_state.h"
+#include "process/platform/linux/keeper.h"
+#include "process/platform/linux/pipe.h"
+#include "process/platform/linux/system_error.h"
 
 namespace process::platform {
 namespace {
 
-using posix::describe;
-using posix::Pipe;
+using linux::describe;
+using linux::Pipe;
 
 // The child's three ends, placed on its standard descriptors; every other
 // descriptor is closed in the child, including any that another thread or a
@@ -121,15 +121,15 @@ struct Pipes {
 };
 
 std::expected<Pipes, Error> make_pipes() {
-    auto input = posix::make_pipe();
+    auto input = linux::make_pipe();
     if (!input) {
         return std::unexpected(input.error());
     }
-    auto output = posix::make_pipe();
+    auto output = linux::make_pipe();
     if (!output) {
         return std::unexpected(output.error());
     }
-    auto error = posix::make_pipe();
+    auto error = linux::make_pipe();
     if (!error) {
         return std::unexpected(error.error());
     }
@@ -201,7 +201,7 @@ Error start_failure(const std::filesystem::path& program, int error_number) {
 struct Kept {
     pid_t child;
     pid_t keeper;
-    posix::UniqueFd reports;
+    linux::UniqueFd reports;
 };
 
 // The child is started by its keeper (keeper.h), forked here. A program that
@@ -234,23 +234,23 @@ std::expected<Kept, Error> start_kept(const Command& command, const Pipes& pipes
         variable_pointers = pointers_to(variables);
         environment = variable_pointers.data();
     }
-    auto reports = posix::make_pipe();
+    auto reports = linux::make_pipe();
     if (!reports) {
         return std::unexpected(reports.error());
     }
-    const posix::KeeperPlan plan{arguments.front().c_str(), actions.get(), attributes.get(),
+    const linux::KeeperPlan plan{arguments.front().c_str(), actions.get(), attributes.get(),
                                  argument_pointers.data(),  environment,   reports->write.get()};
     const pid_t keeper = ::fork();
     if (keeper == -1) {
         return std::unexpected(Error{"starting the keeper of the process: " + describe(errno)});
     }
     if (keeper == 0) {
-        posix::keep(plan);
+        linux::keep(plan);
     }
     reports->write.reset();
-    const auto first = posix::read_report(reports->read.get());
-    if (!first || first->kind != posix::KeeperReport::started) {
-        posix::reap_keeper(keeper);
+    const auto first = linux::read_report(reports->read.get());
+    if (!first || first->kind != linux::KeeperReport::started) {
+        linux::reap_keeper(keeper);
         if (!first) {
             return std::unexpected(Error{"the keeper of the process ended before starting it"});
         }
@@ -275,8 +275,8 @@ std::expected<Started, Error> start(const Command& command) {
     return Started{
         std::make_shared<ChildState>(kept->child, kept->keeper, std::move(kept->reports),
                                      std::move(pipes->input.write)),
-        posix::read_from(std::move(pipes->output.read)),
-        posix::read_from(std::move(pipes->error.read)),
+        linux::read_from(std::move(pipes->output.read)),
+        linux::read_from(std::move(pipes->error.read)),
     };
 }
 
