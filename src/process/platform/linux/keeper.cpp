@@ -1,21 +1,16 @@
 #include "process/platform/linux/keeper.h"
 
 #include <errno.h>
-#include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "process/platform/linux/after_fork.h"
+
 namespace process::linux {
 namespace {
-
-// What the keeper knows of the tree it keeps.
-struct Tree {
-    pid_t child;
-    bool child_reaped;
-    int reports;
-};
 
 void report(int reports, KeeperReport::Kind kind, int value) {
     const KeeperReport record{kind, value};
@@ -25,130 +20,11 @@ void report(int reports, KeeperReport::Kind kind, int value) {
     }
 }
 
-// Closes every descriptor but one: the keeper holds no pipe of the child's,
-// so the child sees the end of its input when the shell closes its own end.
-void close_all_but(int kept) {
-    if ((kept == 0 || ::close_range(0, static_cast<unsigned>(kept) - 1, 0) == 0) &&
-        ::close_range(static_cast<unsigned>(kept) + 1, ~0U, 0) == 0) {
-        return;
-    }
-    rlimit limit{};
-    const int last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
-                         ? static_cast<int>(limit.rlim_cur)
-                         : 65536;
-    for (int fd = 0; fd < last; ++fd) {
-        if (fd != kept) {
-            ::close(fd);
-        }
-    }
-}
-
-// Reaps what of the tree has ended, reporting the child's own end. With
-// WNOHANG, every process that has ended; without, one, waiting for it. Ends
-// the keeper once nothing of the tree is left.
-void reap(Tree& tree, int options) {
-    for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_ALL, 0, &info, WEXITED | options) == -1) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ::_exit(0);  // ECHILD: the tree is gone
-        }
-        if (info.si_pid == 0) {
-            return;  // none has ended yet
-        }
-        if (info.si_pid == tree.child) {
-            tree.child_reaped = true;
-            report(tree.reports,
-                   info.si_code == CLD_EXITED ? KeeperReport::exited : KeeperReport::killed,
-                   info.si_status);
-        }
-        if ((options & WNOHANG) == 0) {
-            return;
-        }
-    }
-}
-
-// "/proc/self/task/PID/children", built without the C library's formatting,
-// which is not safe to call here.
-void children_path(char (&path)[64]) {
-    constexpr char head[] = "/proc/self/task/";
-    constexpr char tail[] = "/children";
-    char digits[16];
-    int count = 0;
-    for (pid_t rest = ::getpid(); rest > 0; rest /= 10) {
-        digits[count++] = static_cast<char>('0' + rest % 10);
-    }
-    int at = 0;
-    for (const char c : head) {
-        if (c != '\0') {
-            path[at++] = c;
-        }
-    }
-    while (count > 0) {
-        path[at++] = digits[--count];
-    }
-    for (const char c : tail) {
-        path[at++] = c;
-    }
-}
-
-// Kills the keeper's children, the topmost processes of what is left of the
-// tree. A child's id cannot name another process until the keeper reaps it.
-void kill_children() {
-    char path[64];
-    children_path(path);
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd == -1) {
-        return;
-    }
-    char buffer[4096];
-    pid_t pid = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == -1 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        // Ids separated by spaces, across as many reads as it takes.
-        for (ssize_t i = 0; i < got; ++i) {
-            if (buffer[i] >= '0' && buffer[i] <= '9') {
-                pid = pid * 10 + (buffer[i] - '0');
-            } else if (pid != 0) {
-                ::kill(pid, SIGKILL);
-                pid = 0;
-            }
-        }
-    }
-    if (pid != 0) {
-        ::kill(pid, SIGKILL);
-    }
-    ::close(fd);
-}
-
-// Kills the child's process group at once, then the tree from the top down:
-// when a process dies, its children come to the keeper, and the next round
-// kills them. Ends the keeper once nothing is left.
-[[noreturn]] void end_tree(Tree& tree) {
-    // While the child is not reaped, its id names its group and no other.
-    if (!tree.child_reaped) {
-        ::kill(-tree.child, SIGKILL);
-    }
-    for (;;) {
-        kill_children();
-        reap(tree, 0);
-    }
-}
-
-}  // namespace
-
-void keep(const KeeperPlan& plan) {
-    // Every signal is blocked: those the keeper acts on are taken in turn
-    // below. Their actions go back to the defaults, for the shell's (an
-    // ignored SIGCHLD would have the system reap the tree on its own).
+// Blocks every signal and gives a descriptor that reads the ones acted on:
+// a child's end, and the stop signals. Their actions go back to the
+// defaults, for the shell's: an ignored SIGCHLD would have the system reap
+// the tree on its own, and an ignored signal is never read.
+int watch_signals() {
     sigset_t all;
     ::sigfillset(&all);
     ::sigprocmask(SIG_SETMASK, &all, nullptr);
@@ -165,23 +41,170 @@ void keep(const KeeperPlan& plan) {
             ::sigaction(signal, &default_action, nullptr);
         }
     }
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    return ::signalfd(-1, &watched, SFD_CLOEXEC);
+}
 
-    Tree tree{-1, false, plan.reports};
-    if (const int failure = ::posix_spawn(&tree.child, plan.program, plan.actions, plan.attributes,
-                                          plan.arguments, plan.environment)) {
-        report(plan.reports, KeeperReport::not_started, failure);
+enum class Wake { child_ended, stop };
+
+// What a keeper's process waits on: its signals, and the lifeline until it
+// hangs up (nothing is ever written on it).
+struct Watch {
+    int signals;
+    int lifeline;
+};
+
+// Waits until a child has ended or a stop is asked: a stop signal, or the
+// shell's end, told once.
+Wake wait_for(Watch& watch) {
+    for (;;) {
+        pollfd watched[] = {{watch.signals, POLLIN, 0}, {watch.lifeline, POLLIN, 0}};
+        if (::poll(watched, watch.lifeline >= 0 ? 2 : 1, -1) == -1) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Wake::stop;  // nothing could be watched: end rather than keep blind
+        }
+        if (watch.lifeline >= 0 && watched[1].revents != 0) {
+            ::close(watch.lifeline);
+            watch.lifeline = -1;
+            return Wake::stop;
+        }
+        signalfd_siginfo info{};
+        const ssize_t got = ::read(watch.signals, &info, sizeof info);
+        if (got == static_cast<ssize_t>(sizeof info)) {
+            return info.ssi_signo == SIGCHLD ? Wake::child_ended : Wake::stop;
+        }
+        if (got == -1 && errno != EINTR && errno != EAGAIN) {
+            return Wake::stop;
+        }
+    }
+}
+
+// Reaps a child that has ended, waiting for one when `options` lacks
+// WNOHANG; its id, 0 when none has ended yet, -1 once the caller has no
+// child left.
+pid_t reap_one(siginfo_t& info, int options) {
+    for (;;) {
+        info = {};
+        if (::waitid(P_ALL, 0, &info, WEXITED | options) == 0) {
+            return info.si_pid;
+        }
+        if (errno != EINTR) {
+            return -1;  // ECHILD: nothing is left
+        }
+    }
+}
+
+// Kills what is left of the caller's tree from the top down: when a process
+// dies, its children come to the caller (a child subreaper), and the next
+// round kills them. Each reaped process is handed to `reaped`. Ends the
+// caller once nothing is left.
+template <class Reaped>
+[[noreturn]] void end_tree(Reaped reaped) {
+    siginfo_t info{};
+    for (;;) {
+        kill_children();
+        if (reap_one(info, 0) == -1) {
+            ::_exit(0);
+        }
+        do {
+            reaped(info);
+        } while (reap_one(info, WNOHANG) > 0);
+    }
+}
+
+void ignore(const siginfo_t&) {}
+
+// The keeper's life, in the process the guard forked. `guard` is the
+// guard's id.
+[[noreturn]] void keep(const KeeperPlan& plan, pid_t guard, Watch watch) {
+    // The guard's end is a request to stop, read with the other signals;
+    // unless the guard has ended already.
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM, 0, 0, 0) != 0 || ::getppid() != guard) {
+        report(plan.reports, KeeperReport::not_started, ECHILD);
         ::_exit(0);
     }
-    report(plan.reports, KeeperReport::started, tree.child);
-    close_all_but(plan.reports);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    const pid_t child = start_program(plan);
+    if (child < 0) {
+        report(plan.reports, KeeperReport::not_started, -child);
+        ::_exit(0);
+    }
+    report(plan.reports, KeeperReport::started, child);
+    // The keeper holds no pipe of the child's, so the child sees the end of
+    // its input when the shell closes its own end.
+    close_all_but({plan.reports, watch.signals, watch.lifeline});
 
+    bool child_reaped = false;
+    const auto reaped = [&](const siginfo_t& info) {
+        if (info.si_pid == child) {
+            child_reaped = true;
+            report(plan.reports,
+                   info.si_code == CLD_EXITED ? KeeperReport::exited : KeeperReport::killed,
+                   info.si_status);
+        }
+    };
     for (;;) {
-        reap(tree, WNOHANG);
+        const Wake wake = wait_for(watch);
         siginfo_t info{};
-        const int signal = ::sigwaitinfo(&watched, &info);
-        if (signal != -1 && signal != SIGCHLD) {
-            end_tree(tree);
+        while (reap_one(info, WNOHANG) > 0) {
+            reaped(info);
+        }
+        if (wake == Wake::stop) {
+            // While the child is not reaped, its id names its group and no
+            // other: the group goes at once, however many it holds.
+            if (!child_reaped) {
+                ::kill(-child, SIGKILL);
+            }
+            end_tree(reaped);
+        }
+    }
+}
+
+}  // namespace
+
+void guard(const KeeperPlan& plan) {
+    Watch watch{watch_signals(), plan.lifeline};
+    if (watch.signals == -1) {
+        report(plan.reports, KeeperReport::not_started, errno);
+        ::_exit(0);
+    }
+    // Only what the keeper needs goes on: nothing of the shell's, and no
+    // write end of the lifeline.
+    close_all_but({plan.streams[0], plan.streams[1], plan.streams[2], plan.reports, plan.lifeline,
+                   watch.signals});
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    const pid_t self = ::getpid();
+    // Without the C library's fork handlers, which are not safe to run here.
+    const pid_t keeper = ::_Fork();
+    if (keeper == 0) {
+        keep(plan, self, watch);
+    }
+    if (keeper == -1) {
+        report(plan.reports, KeeperReport::not_started, errno);
+        ::_exit(0);
+    }
+    close_all_but({watch.signals, watch.lifeline});
+
+    bool stop_asked = false;
+    for (;;) {
+        const Wake wake = wait_for(watch);
+        if (wake == Wake::stop && !stop_asked) {
+            // The keeper ends the tree, its child's group at once; the
+            // guard ends what the keeper may leave, as soon as the keeper
+            // has gone. SIGCONT, for a keeper that was stopped.
+            ::kill(keeper, SIGTERM);
+            ::kill(keeper, SIGCONT);
+            stop_asked = true;
+        }
+        siginfo_t info{};
+        int result = 0;
+        while ((result = ::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG)) ==
+                   -1 &&
+               errno == EINTR) {
+        }
+        if (result == -1 || info.si_pid == keeper) {
+            end_tree(ignore);
         }
     }
 }

@@ -10,14 +10,14 @@
 namespace process::platform {
 
 std::expected<void, Error> kill(ChildState& child) {
-    // Under the lock, the keeper cannot be reaped between the check and the
+    // Under the lock, the guard cannot be reaped between the check and the
     // signal. Once reaped, nothing of the child's tree was left.
     std::lock_guard lock(child.mutex);
-    if (child.keeper_reaped) {
+    if (child.guard_reaped) {
         return {};
     }
-    // The keeper kills the child's whole tree at once, and ends.
-    if (::kill(child.keeper, SIGTERM) != 0) {
+    // The guard has the keeper kill the child's whole tree at once (keeper.h).
+    if (::kill(child.guard, SIGTERM) != 0) {
         return std::unexpected(Error{linux::describe(errno)});
     }
     return {};

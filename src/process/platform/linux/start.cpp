@@ -1,6 +1,6 @@
 #include <errno.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,94 +25,6 @@ namespace {
 
 using linux::describe;
 using linux::Pipe;
-
-// The child's three ends, placed on its standard descriptors; every other
-// descriptor is closed in the child, including any that another thread or a
-// library opened without close-on-exec.
-class FileActions {
-  public:
-    FileActions() { status_ = ::posix_spawn_file_actions_init(&actions_); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-    ~FileActions() {
-        if (status_ == 0) {
-            ::posix_spawn_file_actions_destroy(&actions_);
-        }
-    }
-
-    // The child starts in that folder; a folder it cannot enter fails the start.
-    int change_directory(const std::filesystem::path& folder) {
-        return status_ != 0 ? status_
-                            : ::posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str());
-    }
-
-    int place(int input, int output, int error) {
-        const int results[] = {
-            status_,
-            ::posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO),
-            ::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO),
-            ::posix_spawn_file_actions_adddup2(&actions_, error, STDERR_FILENO),
-            ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1),
-        };
-        for (int result : results) {
-            if (result != 0) {
-                return result;
-            }
-        }
-        return 0;
-    }
-
-    const posix_spawn_file_actions_t* get() const { return &actions_; }
-
-  private:
-    posix_spawn_file_actions_t actions_;
-    int status_;
-};
-
-// Every signal back to its default action and none blocked: the shell ignores
-// SIGPIPE, and an ignored signal would otherwise stay ignored across exec.
-// The child leads a process group of its own: a signal it sends its whole
-// group (killpg(0, ...), a script's "kill 0") reaches its own tree, never the
-// shell.
-class Attributes {
-  public:
-    Attributes() { status_ = ::posix_spawnattr_init(&attributes_); }
-    Attributes(const Attributes&) = delete;
-    Attributes& operator=(const Attributes&) = delete;
-    ~Attributes() {
-        if (status_ == 0) {
-            ::posix_spawnattr_destroy(&attributes_);
-        }
-    }
-
-    int prepare() {
-        sigset_t all;
-        sigset_t none;
-        ::sigfillset(&all);
-        ::sigemptyset(&none);
-        const int results[] = {
-            status_,
-            ::posix_spawnattr_setsigdefault(&attributes_, &all),
-            ::posix_spawnattr_setsigmask(&attributes_, &none),
-            ::posix_spawnattr_setpgroup(&attributes_, 0),
-            ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF |
-                                                         POSIX_SPAWN_SETSIGMASK |
-                                                         POSIX_SPAWN_SETPGROUP),
-        };
-        for (int result : results) {
-            if (result != 0) {
-                return result;
-            }
-        }
-        return 0;
-    }
-
-    const posix_spawnattr_t* get() const { return &attributes_; }
-
-  private:
-    posix_spawnattr_t attributes_;
-    int status_;
-};
 
 struct Pipes {
     Pipe input;
@@ -200,28 +112,29 @@ Error start_failure(const std::filesystem::path& program, int error_number) {
 
 struct Kept {
     pid_t child;
-    pid_t keeper;
+    pid_t guard;
     linux::UniqueFd reports;
+    linux::UniqueFd lifeline;
 };
 
-// The child is started by its keeper (keeper.h), forked here. A program that
-// cannot be executed is reported here, with the reason exec gave, not as a
-// child that exits with 127.
+// Forks with every signal blocked, so that no handler of the shell's runs in
+// the new process before it sets its own; the caller's mask is then given back.
+pid_t fork_quiet() {
+    sigset_t all;
+    sigset_t previous;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    return pid;
+}
+
+// The child is started by its keeper, under its guard (keeper.h), forked
+// here. A program that cannot be executed is reported here, with the reason
+// exec gave, not as a child that exits with 127.
 std::expected<Kept, Error> start_kept(const Command& command, const Pipes& pipes) {
-    FileActions actions;
-    if (command.working_directory()) {
-        if (int failure = actions.change_directory(*command.working_directory())) {
-            return std::unexpected(Error{"preparing the start: " + describe(failure)});
-        }
-    }
-    if (int failure = actions.place(pipes.input.read.get(), pipes.output.write.get(),
-                                    pipes.error.write.get())) {
-        return std::unexpected(Error{"preparing the start: " + describe(failure)});
-    }
-    Attributes attributes;
-    if (int failure = attributes.prepare()) {
-        return std::unexpected(Error{"preparing the start: " + describe(failure)});
-    }
     // The program's own path is argument zero.
     std::vector<std::string> arguments{command.program().string()};
     arguments.insert(arguments.end(), command.arguments().begin(), command.arguments().end());
@@ -238,25 +151,37 @@ std::expected<Kept, Error> start_kept(const Command& command, const Pipes& pipes
     if (!reports) {
         return std::unexpected(reports.error());
     }
-    const linux::KeeperPlan plan{arguments.front().c_str(), actions.get(), attributes.get(),
-                                 argument_pointers.data(),  environment,   reports->write.get()};
-    const pid_t keeper = ::fork();
-    if (keeper == -1) {
+    auto lifeline = linux::make_pipe();
+    if (!lifeline) {
+        return std::unexpected(lifeline.error());
+    }
+    const linux::KeeperPlan plan{
+        .program = arguments.front().c_str(),
+        .arguments = argument_pointers.data(),
+        .environment = environment,
+        .folder = command.working_directory() ? command.working_directory()->c_str() : nullptr,
+        .streams = {pipes.input.read.get(), pipes.output.write.get(), pipes.error.write.get()},
+        .reports = reports->write.get(),
+        .lifeline = lifeline->read.get(),
+    };
+    const pid_t guard = fork_quiet();
+    if (guard == -1) {
         return std::unexpected(Error{"starting the keeper of the process: " + describe(errno)});
     }
-    if (keeper == 0) {
-        linux::keep(plan);
+    if (guard == 0) {
+        linux::guard(plan);
     }
     reports->write.reset();
+    lifeline->read.reset();
     const auto first = linux::read_report(reports->read.get());
     if (!first || first->kind != linux::KeeperReport::started) {
-        linux::reap_keeper(keeper);
+        linux::reap_guard(guard);
         if (!first) {
             return std::unexpected(Error{"the keeper of the process ended before starting it"});
         }
         return std::unexpected(start_failure(command.program(), first->value));
     }
-    return Kept{first->value, keeper, std::move(reports->read)};
+    return Kept{first->value, guard, std::move(reports->read), std::move(lifeline->write)};
 }
 
 }  // namespace
@@ -273,8 +198,8 @@ std::expected<Started, Error> start(const Command& command) {
     // The child's ends close when `pipes` goes; only the child holds them now,
     // so the readers see the end of each stream when the child closes it.
     return Started{
-        std::make_shared<ChildState>(kept->child, kept->keeper, std::move(kept->reports),
-                                     std::move(pipes->input.write)),
+        std::make_shared<ChildState>(kept->child, kept->guard, std::move(kept->reports),
+                                     std::move(kept->lifeline), std::move(pipes->input.write)),
         linux::read_from(std::move(pipes->output.read)),
         linux::read_from(std::move(pipes->error.read)),
     };
