@@ -17,6 +17,7 @@
 #include <string>
 
 #include "children.h"
+#include "process/platform/linux/after_fork.h"
 #include "process/platform/linux/unique_fd.h"
 #include "process/process.h"
 #include "support.h"
@@ -117,6 +118,40 @@ TEST(Keeper, TheTreeEndsWhenTheProcessThatStartedItIsKilled) {
     ::waitpid(shell, nullptr, 0);
     EXPECT_TRUE(child.ends_within(patience));
     EXPECT_TRUE(worker.ends_within(patience));
+}
+
+// On a kernel that does not list a process's children, the keeper finds
+// them by their parent in /proc. Tried in a process forked for it, whose
+// only children are its own.
+TEST(Keeper, ChildrenFoundByTheirParentAreKilled) {
+    const pid_t tried = ::fork();
+    ASSERT_NE(tried, -1);
+    if (tried == 0) {
+        pid_t children[3];
+        for (pid_t& child : children) {
+            child = ::fork();
+            if (child == 0) {
+                // Bounded: unless killed, it ends by SIGALRM.
+                ::alarm(static_cast<unsigned>(patience.count()));
+                ::pause();
+                ::_exit(0);
+            }
+        }
+        process::linux::kill_children_found_by_parent();
+        int killed = 0;
+        for (const pid_t child : children) {
+            int status = 0;
+            if (::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+                WTERMSIG(status) == SIGKILL) {
+                ++killed;
+            }
+        }
+        ::_exit(killed);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(tried, &status, 0), tried);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
 }  // namespace

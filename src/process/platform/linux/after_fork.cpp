@@ -118,32 +118,6 @@ bool kill_listed(int fd) {
     return true;
 }
 
-// The slower way, for a kernel that does not list a task's children: every
-// process of /proc whose parent is the caller.
-void kill_children_by_parent() {
-    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (proc == -1) {
-        return;
-    }
-    const pid_t self = ::getpid();
-    alignas(dirent64) char entries[8192];
-    ssize_t got = 0;
-    while ((got = ::getdents64(proc, entries, sizeof entries)) > 0) {
-        for (ssize_t at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
-            at += entry->d_reclen;
-            if (all_digits(entry->d_name) && parent_of(entry->d_name) == self) {
-                pid_t pid = 0;
-                for (const char* digit = entry->d_name; *digit != '\0'; ++digit) {
-                    pid = pid * 10 + (*digit - '0');
-                }
-                ::kill(pid, SIGKILL);
-            }
-        }
-    }
-    ::close(proc);
-}
-
 struct Start {
     const KeeperPlan* plan;
     pid_t parent;
@@ -241,8 +215,32 @@ void kill_children() {
         ::close(fd);
     }
     if (!listed) {
-        kill_children_by_parent();
+        kill_children_found_by_parent();
     }
+}
+
+void kill_children_found_by_parent() {
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc == -1) {
+        return;
+    }
+    const pid_t self = ::getpid();
+    alignas(dirent64) char entries[8192];
+    ssize_t got = 0;
+    while ((got = ::getdents64(proc, entries, sizeof entries)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            at += entry->d_reclen;
+            if (all_digits(entry->d_name) && parent_of(entry->d_name) == self) {
+                pid_t pid = 0;
+                for (const char* digit = entry->d_name; *digit != '\0'; ++digit) {
+                    pid = pid * 10 + (*digit - '0');
+                }
+                ::kill(pid, SIGKILL);
+            }
+        }
+    }
+    ::close(proc);
 }
 
 pid_t start_program(const KeeperPlan& plan) {

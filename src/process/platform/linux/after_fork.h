@@ -20,6 +20,11 @@ void close_all_but(std::initializer_list<int> kept);
 // until the caller reaps it.
 void kill_children();
 
+// How kill_children finds them when the kernel does not list a process's
+// children: every process of /proc whose parent is the caller. Apart for
+// its test.
+void kill_children_found_by_parent();
+
 // Starts the plan's program as a child of the calling process, the leader of
 // a process group of its own, with the plan's streams as its standard ones,
 // the default action and no block for every signal, and SIGKILL as its
