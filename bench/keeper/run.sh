@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# What the server's keeper costs in memory: the keeper is forked from the
-# shell once its window is up, and shares the shell's pages until the shell
-# writes to them. Prints, for the keeper and the shell, the resident size,
-# the proportional share and the private part, at start and after a while of
-# the waiting page's animation:
+# What the processes that keep the server's tree cost in memory: the guard
+# is forked from the shell once its window is up, the keeper from the guard,
+# and both share the shell's pages until the shell writes to them. Prints,
+# for the guard, the keeper and the shell, the resident size, the
+# proportional share and the private part, at start and after a while of the
+# waiting page's animation:
 #   bench/keeper/run.sh [SECONDS]     (default 60)
 # BUILD_DIR names the build folder (default: build/).
 set -euo pipefail
@@ -36,21 +37,24 @@ start_xvfb "$work"
 "$work/app/coquille" </dev/null >/dev/null 2>&1 &
 shell_pid=$!
 
-# The keeper: the shell's child that runs the shell's own program.
+# The guard: the shell's child that runs the shell's own program; the keeper
+# is the guard's child.
+guard=
 keeper=
 for _ in $(seq 300); do
     for child in $(cat /proc/"$shell_pid"/task/*/children 2>/dev/null); do
         if [ "$(readlink /proc/"$child"/exe)" = "$work/app/coquille" ]; then
-            keeper=$child
+            guard=$child
+            keeper=$(cat /proc/"$guard"/task/*/children 2>/dev/null | awk '{print $1}')
         fi
     done
     [ -n "$keeper" ] && break
     sleep 0.1
 done
-[ -n "$keeper" ] || { echo "no keeper within 30 s" >&2; exit 1; }
+[ -n "$keeper" ] || { echo "no guard and keeper within 30 s" >&2; exit 1; }
 
 report() {
-    for who in keeper:"$keeper" shell:"$shell_pid"; do
+    for who in guard:"$guard" keeper:"$keeper" shell:"$shell_pid"; do
         awk -v who="${who%%:*}" -v when="$1" '
             /^Rss:/ {rss = $2} /^Pss:/ {pss = $2}
             /^Private_(Clean|Dirty):/ {private += $2}

@@ -116,7 +116,7 @@ def process_gone(pid):
     """Gone, or ended and waiting to be reaped."""
     try:
         state = Path(f"/proc/{pid}/stat").read_text()
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):  # gone before, or while, it was read
         return True
     return state[state.rindex(")") + 2] in "ZX"
 

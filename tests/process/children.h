@@ -27,7 +27,7 @@ inline char pattern_byte(std::size_t index) {
 // The child's two output streams, numbered as their descriptors.
 enum class ChildStream { output = 1, error = 2 };
 
-// Each platform's files (posix/, windows/) give the child these.
+// Each platform's files (linux/, windows/) give the child these.
 
 // Writes all the bytes to the stream; false if a write failed.
 bool write_all(ChildStream stream, std::string_view bytes);

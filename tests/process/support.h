@@ -59,7 +59,7 @@ struct UnstartableCase {
     std::vector<std::string> descriptions;
 };
 
-// Each platform's files (posix/, windows/) give the tests these.
+// Each platform's files (linux/, windows/) give the tests these.
 
 // Sets the process up as the shell runs.
 void set_up_like_the_shell();

@@ -1,6 +1,10 @@
 #include "host/platform/linux/run_loop.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,6 +51,13 @@ gboolean on_ready(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+// What the program wrote last still goes out, unless the stream is stuck.
+[[noreturn]] void exit_now() {
+    flush_stderr(std::chrono::seconds{1});
+    std::fflush(nullptr);
+    _exit(0);
+}
+
 // Nothing the host or its store holds is destroyed: the process ends here.
 // Downloads under way are cancelled, so that no part of them stays behind.
 [[noreturn]] void end_process(const std::shared_ptr<AppCore>& core) {
@@ -59,10 +70,60 @@ gboolean on_ready(gpointer data) {
         }
     }
     cancel_downloads();
-    // What the program wrote last still goes out, unless the stream is stuck.
-    flush_stderr(std::chrono::seconds{1});
-    std::fflush(nullptr);
-    _exit(0);
+    exit_now();
+}
+
+// Asks the handler whether to exit, as when the last window has gone, and
+// ends the loop unless it prevents it.
+void request_exit(const std::shared_ptr<AppCore>& core) {
+    if (core->exiting) {
+        return;
+    }
+    RunEvent request{ExitRequested{std::nullopt}};
+    dispatch(core, request);
+    if (!std::get<ExitRequested>(request).prevented()) {
+        gtk_main_quit();
+    }
+}
+
+// The signals by which a session ending, a service manager or a terminal
+// ask the program to end: each ends it as the close of its last window does.
+constexpr int exit_signals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The core whose program ends when the display goes; set once, before the loop.
+std::shared_ptr<AppCore>* display_user = nullptr;
+
+// Xlib calls this once the connection to the X server is lost (the server
+// ended, the session closed, the program's client killed), and ends the
+// process if it returns. No window can be touched any more, so the exit
+// request and the exit reach the handler and the process ends, as after a
+// close, without them; the request cannot be refused.
+int on_display_lost(Display*) {
+    const auto& core = *display_user;
+    core->exiting = true;
+    RunEvent request{ExitRequested{std::nullopt}};
+    dispatch(core, request);
+    RunEvent exit{Exit{}};
+    dispatch(core, exit);
+    cancel_downloads();
+    exit_now();
+}
+
+void watch_exit_requests(const std::shared_ptr<AppCore>& core) {
+    for (const int signal : exit_signals) {
+        g_unix_signal_add_full(
+            G_PRIORITY_HIGH, signal,
+            [](gpointer data) -> gboolean {
+                request_exit(*static_cast<std::shared_ptr<AppCore>*>(data));
+                return G_SOURCE_CONTINUE;
+            },
+            new std::shared_ptr<AppCore>{core},
+            [](gpointer data) { delete static_cast<std::shared_ptr<AppCore>*>(data); });
+    }
+    if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+        display_user = new std::shared_ptr<AppCore>{core};
+        XSetIOErrorHandler(on_display_lost);
+    }
 }
 
 }  // namespace
@@ -75,19 +136,15 @@ void window_destroyed(const std::shared_ptr<AppCore>& core, std::string_view lab
     // happen while the handler is handling another event; a window made in
     // the meantime cancels the request.
     post_to_main([core] {
-        if (core->windows.size() > 0 || core->exiting) {
-            return;
-        }
-        RunEvent request{ExitRequested{std::nullopt}};
-        dispatch(core, request);
-        if (!std::get<ExitRequested>(request).prevented()) {
-            gtk_main_quit();
+        if (core->windows.size() == 0) {
+            request_exit(core);
         }
     });
 }
 
 void Application::run(RunHandler handler) {
     core_->handler = std::move(handler);
+    watch_exit_requests(core_);
     g_idle_add_full(G_PRIORITY_DEFAULT, on_ready, new std::shared_ptr<AppCore>{core_},
                     [](gpointer data) { delete static_cast<std::shared_ptr<AppCore>*>(data); });
     gtk_main();

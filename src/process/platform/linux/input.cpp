@@ -6,14 +6,14 @@
 #include <utility>
 
 #include "process/platform.h"
-#include "process/platform/posix/child_state.h"
-#include "process/platform/posix/system_error.h"
+#include "process/platform/linux/child_state.h"
+#include "process/platform/linux/system_error.h"
 
 namespace process {
 
 struct InputState {
-    explicit InputState(posix::UniqueFd input) : fd(std::move(input)) {}
-    posix::UniqueFd fd;
+    explicit InputState(linux::UniqueFd input) : fd(std::move(input)) {}
+    linux::UniqueFd fd;
 };
 
 namespace platform {
@@ -75,7 +75,7 @@ std::expected<void, Error> write_input(InputState& input, std::string_view bytes
                 blocked.raised();
                 return std::unexpected(Error{"the program's standard input is closed"});
             }
-            return std::unexpected(Error{posix::describe(failure)});
+            return std::unexpected(Error{linux::describe(failure)});
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }

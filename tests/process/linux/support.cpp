@@ -1,4 +1,4 @@
-// The tests' POSIX side.
+// The tests' Linux side.
 
 #include "support.h"
 

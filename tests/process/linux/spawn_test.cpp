@@ -1,4 +1,4 @@
-// What a started child gets on POSIX: descriptors and signals.
+// What a started child gets on Linux: descriptors and signals.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The children's POSIX side: descriptors, signals, poll.
+// The children's Linux side: descriptors, signals, poll.
 
 #include "children.h"
 
@@ -135,7 +135,8 @@ int watch_input() {
 
 // Starts a worker that leaves the child's process group: in a session of its
 // own ("setsid"), or a daemon's way, whose parent ends at once ("daemon").
-// Then waits, or exits ("exit").
+// Then waits, or exits ("exit"), or kills its own parent once a line comes on
+// its standard input, and waits ("kill-parent").
 int leave_worker(const std::string& how, const std::string& then) {
     const pid_t worker = ::fork();
     if (worker == -1) {
@@ -154,7 +155,30 @@ int leave_worker(const std::string& how, const std::string& then) {
     if (then == "exit") {
         return 0;
     }
+    if (then == "kill-parent") {
+        pollfd input{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+        ::poll(&input, 1, static_cast<int>(std::chrono::milliseconds(patience).count()));
+        ::kill(::getppid(), SIGKILL);
+    }
     std::this_thread::sleep_for(60s);
+    return 0;
+}
+
+// Stands for a shell: starts a child through the facility, says the child's
+// id and relays its first line (its worker's), then waits to be killed.
+int keep_a_tree() {
+    auto spawned = spawn_child("leave-worker setsid wait");
+    if (!spawned) {
+        return 3;
+    }
+    const std::optional<process::Event> first = spawned->events.recv();
+    const auto* line = first ? std::get_if<process::StdoutLine>(&*first) : nullptr;
+    if (line == nullptr ||
+        !write_all_to(STDOUT_FILENO,
+                      "child " + std::to_string(spawned->child.pid()) + "\n" + line->bytes)) {
+        return 3;
+    }
+    std::this_thread::sleep_for(patience);
     return 0;
 }
 
@@ -201,6 +225,9 @@ int run_platform_child(const std::string& name, const std::vector<std::string>& 
     }
     if (name == "leave-worker" && arguments.size() == 2) {
         return leave_worker(arguments[0], arguments[1]);
+    }
+    if (name == "keep-a-tree") {
+        return keep_a_tree();
     }
     return 125;
 }

@@ -1,4 +1,4 @@
-#include "process/platform/posix/pipe.h"
+#include "process/platform/linux/pipe.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -6,9 +6,9 @@
 
 #include <utility>
 
-#include "process/platform/posix/system_error.h"
+#include "process/platform/linux/system_error.h"
 
-namespace process::posix {
+namespace process::linux {
 namespace {
 
 constexpr int first_free_descriptor = 3;
@@ -58,4 +58,4 @@ ReadSome read_from(UniqueFd fd) {
     };
 }
 
-}  // namespace process::posix
+}  // namespace process::linux

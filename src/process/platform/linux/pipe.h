@@ -3,10 +3,10 @@
 #include <expected>
 
 #include "process/line_splitter.h"
-#include "process/platform/posix/unique_fd.h"
+#include "process/platform/linux/unique_fd.h"
 #include "process/process.h"
 
-namespace process::posix {
+namespace process::linux {
 
 struct Pipe {
     UniqueFd read;
@@ -21,4 +21,4 @@ std::expected<Pipe, Error> make_pipe();
 // Reads from the descriptor, repeating interrupted reads; owns the descriptor.
 ReadSome read_from(UniqueFd fd);
 
-}  // namespace process::posix
+}  // namespace process::linux

@@ -5,11 +5,11 @@
 
 #include "process/process.h"
 
-namespace process::posix {
+namespace process::linux {
 
 // The system's own description of an errno value.
 inline std::string describe(int error_number) {
     return std::generic_category().message(error_number);
 }
 
-}  // namespace process::posix
+}  // namespace process::linux

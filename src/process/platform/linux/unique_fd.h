@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace process::posix {
+namespace process::linux {
 
 // Owns one file descriptor and closes it.
 class UniqueFd {
@@ -34,4 +34,4 @@ class UniqueFd {
     int fd_ = -1;
 };
 
-}  // namespace process::posix
+}  // namespace process::linux
