@@ -15,19 +15,15 @@ namespace process {
 // job is empty, and the shell's end, however it comes, closes it.
 struct ChildState {
     ChildState(windows::UniqueHandle process_of_child, DWORD id, windows::UniqueHandle job_of_child,
-               windows::UniqueHandle port_of_job, windows::UniqueHandle input_of_child)
+               windows::UniqueHandle input_of_child)
         : process(std::move(process_of_child)),
           pid(id),
           job(std::move(job_of_child)),
-          port(std::move(port_of_job)),
           input(std::move(input_of_child)) {}
 
     const windows::UniqueHandle process;
     const DWORD pid;
     const windows::UniqueHandle job;
-    // The completion port the job tells of its processes' starts and ends;
-    // only the waiter reads it.
-    const windows::UniqueHandle port;
     // The shell's end of the child's standard input; only the handle touches it.
     windows::UniqueHandle input;
 };

@@ -197,19 +197,12 @@ std::expected<PROCESS_INFORMATION, Error> create_process(const Command& command,
 }
 
 // The job the child's tree runs in. It ends every process in it when its
-// last handle closes, and the shell holds the only one: neither the job's
-// handle nor its port's is inheritable, and the child inherits only its three
-// ends. So the tree ends with the shell's process, however that ends. The job
-// tells its port of each start and end of a process in it, and when none is
-// left: the waiter learns there when the tree has gone (wait.cpp). Both are
-// set before the child joins the job, so no message is missed and there is
-// no moment when closing the job would leave the child running.
-struct Job {
-    UniqueHandle job;
-    UniqueHandle port;
-};
-
-std::expected<Job, Error> make_job() {
+// last handle closes, and the shell holds the only one: the job's handle is
+// not inheritable, and the child inherits only its three ends. So the tree
+// ends with the shell's process, however that ends. The limit is set before
+// the child joins the job, so there is no moment when closing the job would
+// leave the child running.
+std::expected<UniqueHandle, Error> make_job() {
     UniqueHandle job{::CreateJobObjectW(nullptr, nullptr)};
     if (job.get() == nullptr) {
         return std::unexpected(Error{"making a job: " + describe(::GetLastError())});
@@ -220,18 +213,7 @@ std::expected<Job, Error> make_job() {
                                    sizeof limits)) {
         return std::unexpected(Error{"setting the job's limits: " + describe(::GetLastError())});
     }
-    UniqueHandle port{::CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1)};
-    if (port.get() == nullptr) {
-        return std::unexpected(Error{"making the job's port: " + describe(::GetLastError())});
-    }
-    JOBOBJECT_ASSOCIATE_COMPLETION_PORT association{};
-    association.CompletionKey = job.get();
-    association.CompletionPort = port.get();
-    if (!::SetInformationJobObject(job.get(), JobObjectAssociateCompletionPortInformation,
-                                   &association, sizeof association)) {
-        return std::unexpected(Error{"giving the job its port: " + describe(::GetLastError())});
-    }
-    return Job{std::move(job), std::move(port)};
+    return job;
 }
 
 // Puts the suspended process in the job, which every process it starts joins
@@ -267,14 +249,14 @@ std::expected<Started, Error> start(const Command& command) {
         return std::unexpected(created.error());
     }
     UniqueHandle process{created->hProcess};
-    if (auto running = run_in(job->job.get(), *created); !running) {
+    if (auto running = run_in(job->get(), *created); !running) {
         return std::unexpected(running.error());
     }
     // The child's ends close when `pipes` goes; only the child holds them now,
     // so the readers see the end of each stream when the child closes it.
     return Started{
-        std::make_shared<ChildState>(std::move(process), created->dwProcessId, std::move(job->job),
-                                     std::move(job->port), std::move(pipes->input.write)),
+        std::make_shared<ChildState>(std::move(process), created->dwProcessId, std::move(*job),
+                                     std::move(pipes->input.write)),
         windows::read_from(std::move(pipes->output.read)),
         windows::read_from(std::move(pipes->error.read)),
     };

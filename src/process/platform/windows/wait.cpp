@@ -40,15 +40,29 @@ std::expected<Terminated, Error> wait(ChildState& child) {
 // The job ends every process in it once its handle closes, and the state
 // holds that handle: the waiter keeps the state until the job is empty, so
 // that the workers a child left running live on until they end, or until the
-// shell's process does. Each message on the job's port (a process started or
-// ended, none left) is a moment to count them again; the messages that piled
-// up while the child ran are taken here.
+// shell's process does. The job is given a port only now, once the child has
+// ended, so that no message piles up while it runs; each message (a process
+// started or ended, none left) is a moment to count them again. A job that
+// emptied before the port was given is found by the first count.
 void wait_for_tree(ChildState& child) {
+    const windows::UniqueHandle port{::CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1)};
+    JOBOBJECT_ASSOCIATE_COMPLETION_PORT association{};
+    association.CompletionKey = child.job.get();
+    association.CompletionPort = port.get();
+    // Without a port, the count alone is read, every so often.
+    const bool told = port.get() != nullptr &&
+                      ::SetInformationJobObject(child.job.get(),
+                                                JobObjectAssociateCompletionPortInformation,
+                                                &association, sizeof association);
     while (has_processes(child.job.get())) {
+        if (!told) {
+            ::Sleep(recount_after_ms);
+            continue;
+        }
         DWORD message = 0;
         ULONG_PTR key = 0;
         LPOVERLAPPED detail = nullptr;
-        ::GetQueuedCompletionStatus(child.port.get(), &message, &key, &detail, recount_after_ms);
+        ::GetQueuedCompletionStatus(port.get(), &message, &key, &detail, recount_after_ms);
     }
 }
 
