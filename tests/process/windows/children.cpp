@@ -212,6 +212,40 @@ int leave_worker(const std::string& then) {
     return 0;
 }
 
+// Ends the process through the system's fail-fast service, as the shell's
+// fatal stop does: no handler and no clean-up runs.
+[[noreturn]] void fail_fast() {
+    constexpr unsigned fatal_app_exit = 7;
+    __asm__ volatile("int $0x29" : : "c"(fatal_app_exit) : "memory");
+    __builtin_unreachable();
+}
+
+// Stands for a shell: starts a child through the facility, says the child's
+// id and relays its first line (its worker's). Then waits to be killed
+// ("wait"), or stops by fail-fast once a byte or the end comes on its
+// standard input ("fail-fast").
+int keep_a_tree(const std::string& then) {
+    auto spawned = spawn_child("leave-worker setsid wait");
+    if (!spawned) {
+        return 3;
+    }
+    const std::optional<process::Event> first = spawned->events.recv();
+    const auto* line = first ? std::get_if<process::StdoutLine>(&*first) : nullptr;
+    if (line == nullptr ||
+        !write_all_to(::GetStdHandle(STD_OUTPUT_HANDLE),
+                      "child " + std::to_string(spawned->child.pid()) + "\n" + line->bytes)) {
+        return 3;
+    }
+    if (then == "fail-fast") {
+        char byte = 0;
+        DWORD got = 0;
+        ::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &got, nullptr);
+        fail_fast();
+    }
+    std::this_thread::sleep_for(patience);
+    return 0;
+}
+
 }  // namespace
 
 bool write_all(ChildStream stream, std::string_view bytes) {
@@ -247,6 +281,9 @@ int run_platform_child(const std::string& name, const std::vector<std::string>& 
     }
     if (name == "worker") {
         return work();
+    }
+    if (name == "keep-a-tree" && arguments.size() == 1) {
+        return keep_a_tree(arguments[0]);
     }
     return 125;
 }

@@ -10,8 +10,9 @@ namespace process {
 // process handle stays open as long as either of them may use it, so the
 // process id is never reused while this exists and kill never reaches
 // another process. The process and every process it starts belong to a job
-// of their own, which kill terminates; closing the job's handle leaves them
-// running.
+// of their own, which kill terminates. The job ends every process in it when
+// its last handle closes, which is this one: the waiter keeps it until the
+// job is empty, and the shell's end, however it comes, closes it.
 struct ChildState {
     ChildState(windows::UniqueHandle process_of_child, DWORD id, windows::UniqueHandle job_of_child,
                windows::UniqueHandle input_of_child)

@@ -196,24 +196,41 @@ std::expected<PROCESS_INFORMATION, Error> create_process(const Command& command,
     return created;
 }
 
-// Puts the suspended process in a job of its own, which every process it
-// starts joins too, then lets it run. The job does not kill its processes
-// when its last handle closes: a shell that ends abruptly leaves them
-// running.
-std::expected<UniqueHandle, Error> run_in_job(const PROCESS_INFORMATION& created) {
-    const UniqueHandle thread{created.hThread};
+// The job the child's tree runs in. It ends every process in it when its
+// last handle closes, and the shell holds the only one: the job's handle is
+// not inheritable, and the child inherits only its three ends. So the tree
+// ends with the shell's process, however that ends. The limit is set before
+// the child joins the job, so there is no moment when closing the job would
+// leave the child running.
+std::expected<UniqueHandle, Error> make_job() {
     UniqueHandle job{::CreateJobObjectW(nullptr, nullptr)};
-    if (job.get() == nullptr || !::AssignProcessToJobObject(job.get(), created.hProcess)) {
+    if (job.get() == nullptr) {
+        return std::unexpected(Error{"making a job: " + describe(::GetLastError())});
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                   sizeof limits)) {
+        return std::unexpected(Error{"setting the job's limits: " + describe(::GetLastError())});
+    }
+    return job;
+}
+
+// Puts the suspended process in the job, which every process it starts joins
+// too, then lets it run.
+std::expected<void, Error> run_in(HANDLE job, const PROCESS_INFORMATION& created) {
+    const UniqueHandle thread{created.hThread};
+    if (!::AssignProcessToJobObject(job, created.hProcess)) {
         const DWORD failure = ::GetLastError();
         ::TerminateProcess(created.hProcess, 1);
         return std::unexpected(Error{"putting the process in a job: " + describe(failure)});
     }
     if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
         const DWORD failure = ::GetLastError();
-        ::TerminateJobObject(job.get(), 1);
+        ::TerminateJobObject(job, 1);
         return std::unexpected(Error{"resuming the process: " + describe(failure)});
     }
-    return job;
+    return {};
 }
 
 }  // namespace
@@ -223,14 +240,17 @@ std::expected<Started, Error> start(const Command& command) {
     if (!pipes) {
         return std::unexpected(pipes.error());
     }
+    auto job = make_job();
+    if (!job) {
+        return std::unexpected(job.error());
+    }
     auto created = create_process(command, *pipes);
     if (!created) {
         return std::unexpected(created.error());
     }
     UniqueHandle process{created->hProcess};
-    auto job = run_in_job(*created);
-    if (!job) {
-        return std::unexpected(job.error());
+    if (auto running = run_in(job->get(), *created); !running) {
+        return std::unexpected(running.error());
     }
     // The child's ends close when `pipes` goes; only the child holds them now,
     // so the readers see the end of each stream when the child closes it.
