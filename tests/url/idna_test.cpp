@@ -190,6 +190,14 @@ TEST(PunycodeLabel, HoldsAtMostAThousandCodePoints) {
     EXPECT_TRUE(url::parse("http://" + u_umlaut + ".xn--tda" + std::string(999, 'a') + "/"));
     EXPECT_FALSE(url::parse("http://" + u_umlaut + ".xn--tda" + std::string(1000, 'a') + "/"));
 
+    // What counts is the label once normalized: "s", U+0323 and U+0307
+    // compose into U+1E69.
+    const std::string s_dots = "s\xCC\xA3\xCC\x87";
+    auto composed = url::parse("http://" + repeated(s_dots, 1000) + "/");
+    ASSERT_TRUE(composed) << composed.error().text();
+    EXPECT_EQ(composed->hostname(), "xn--1ig" + std::string(999, 'a'));
+    EXPECT_FALSE(url::parse("http://" + repeated(s_dots, 1001) + "/"));
+
     // A megabyte in one label fails as fast as it is read.
     const std::size_t n = 1 << 20;
     EXPECT_FALSE(url::parse("http://" + repeated(u_umlaut, n / 2) + "/"));

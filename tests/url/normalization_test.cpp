@@ -1,4 +1,5 @@
-// NFC against ICU's own normalizer.
+// NFC against ICU's own normalizer, and the facts of Unicode's canonical
+// decompositions that the domain processing leans on.
 
 #include "url/normalization.h"
 
@@ -6,9 +7,12 @@
 #include <unicode/unorm2.h>
 #include <unicode/utf16.h>
 
+#include <cstdint>
 #include <iterator>
 #include <random>
 #include <string>
+
+#include "url/idna_mapping.h"
 
 namespace {
 
@@ -68,6 +72,37 @@ TEST(Nfc, IsWhatIcuMakes) {
         EXPECT_EQ(utf16(normalized), icu_normalized(text));
         EXPECT_EQ(*changed, normalized != text);
         EXPECT_EQ(url::is_nfc(text), normalized == text);
+    }
+}
+
+// A label that maps to more than four times as many code points as Punycode
+// converts, one of them not ASCII, fails before it is normalized. That
+// holds as long as no canonical decomposition is longer than four code
+// points, and no code point that a label may keep decomposes to ASCII alone.
+TEST(CanonicalDecompositions, KeepAQuarterOfALabelAndWhatIsNotAscii) {
+    const UNormalizer2* nfc = icu_nfc();
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        UChar mapping[32];
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t length =
+            unorm2_getDecomposition(nfc, static_cast<UChar32>(c), mapping, 32, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        if (length < 0) {
+            continue;
+        }
+        std::size_t code_points = 0;
+        bool ascii = true;
+        for (int32_t i = 0; i < length;) {
+            UChar32 part = 0;
+            U16_NEXT(mapping, i, length, part);
+            ++code_points;
+            ascii = ascii && part < 0x80;
+        }
+        EXPECT_LE(code_points, 4U) << std::hex << static_cast<std::uint32_t>(c);
+        auto status_in_label = url::idna_status(c);
+        bool kept = status_in_label == url::IdnaStatus::valid ||
+                    status_in_label == url::IdnaStatus::disallowed;
+        EXPECT_FALSE(ascii && kept) << std::hex << static_cast<std::uint32_t>(c);
     }
 }
 
