@@ -115,15 +115,22 @@ class Mapper {
         MappedLabel mapped;
         bool ascii = true;
         for (;;) {
-            // An ignored code point maps to nothing.
-            while (next_mapped_ == mapped_.size()) {
-                if (rest_.empty()) {
-                    mapped.last = true;
-                    return mapped;
-                }
-                mapped.disallowed = map_next() || mapped.disallowed;
+            char32_t c = 0;
+            if (next_mapped_ < mapped_.size()) {
+                // What the last code point mapped to, one at a time.
+                c = mapped_[next_mapped_++];
+            } else if (rest_.empty()) {
+                mapped.last = true;
+                return mapped;
+            } else if (static_cast<unsigned char>(rest_.front()) < 0x80) {
+                // ASCII, the bulk of most domains, maps to lowercase and is
+                // otherwise valid.
+                c = static_cast<unsigned char>(ascii_lowercase(rest_.front()));
+                rest_.remove_prefix(1);
+            } else {
+                map_next(mapped);
+                continue;
             }
-            char32_t c = mapped_[next_mapped_++];
             if (c == full_stop) {
                 return mapped;
             }
@@ -136,26 +143,22 @@ class Mapper {
     }
 
   private:
-    // Maps the next code point of the domain name; returns whether it is
-    // disallowed.
-    bool map_next() {
+    // Maps the next code point of the domain name, which is not ASCII, into
+    // mapped_ (an ignored one into nothing).
+    void map_next(MappedLabel& mapped) {
         mapped_.clear();
         next_mapped_ = 0;
-        // ASCII, the bulk of most domains, maps to lowercase and is otherwise
-        // valid.
-        if (static_cast<unsigned char>(rest_.front()) < 0x80) {
-            mapped_.push_back(static_cast<unsigned char>(ascii_lowercase(rest_.front())));
-            rest_.remove_prefix(1);
-            return false;
-        }
         // The caller has checked that the domain is UTF-8.
         auto c = decode_code_point(rest_);
         rest_.remove_prefix(c->length);
-        return map_code_point(c->value, mapped_) == IdnaStatus::disallowed;
+        if (map_code_point(c->value, mapped_) == IdnaStatus::disallowed) {
+            mapped.disallowed = true;
+        }
     }
 
     std::string_view rest_;
-    // What the last code point mapped to, and how much of it was read.
+    // What the last code point that is not ASCII mapped to, and how much of
+    // it was read.
     std::u32string mapped_;
     std::size_t next_mapped_ = 0;
 };

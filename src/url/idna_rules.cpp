@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
 #include <cstdint>
 
 namespace url {
@@ -15,9 +16,17 @@ int joining_type(char32_t c) {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_JOINING_TYPE);
 }
 
-// The bit of c's Bidi_Class in a mask of classes.
+// The bit of c's Bidi_Class in a mask of classes; those of ASCII, which
+// every label of most domains is made of, asked of ICU once.
 std::uint32_t direction_bit(char32_t c) {
-    return U_MASK(u_charDirection(static_cast<UChar32>(c)));
+    static const auto ascii = [] {
+        std::array<std::uint32_t, 0x80> bits{};
+        for (UChar32 i = 0; i < 0x80; ++i) {
+            bits[static_cast<std::size_t>(i)] = U_MASK(u_charDirection(i));
+        }
+        return bits;
+    }();
+    return c < 0x80 ? ascii[c] : U_MASK(u_charDirection(static_cast<UChar32>(c)));
 }
 
 constexpr std::uint32_t L = U_MASK(U_LEFT_TO_RIGHT);
