@@ -190,7 +190,8 @@ std::expected<std::string, ErrorKind> unicode_to_ascii(std::string_view domain) 
         // 4. Convert/Validate. For each label in the domain_name string:
         std::u32string_view converted = label;
         // 4.1. If the label starts with "xn--":
-        if (converted.starts_with(ace_prefix)) {
+        const bool in_punycode = converted.starts_with(ace_prefix);
+        if (in_punycode) {
             // 4.1.1. If the label contains any non-ASCII code point, record
             // that there was an error.
             // 4.1.2. Attempt to convert the rest of the label to Unicode
@@ -230,11 +231,15 @@ std::expected<std::string, ErrorKind> unicode_to_ascii(std::string_view domain) 
         // 3. Convert each label with non-ASCII characters into Punycode, and
         // prefix by "xn--". This may record an error.
         // 4. VerifyDnsLength is false.
+        // A label decoded from Punycode converts back to the label it was
+        // (lowercased by the mapping): RFC 3492 gives each string a single
+        // encoding, and the decoder accepts no other, so it is written as it
+        // came.
         if (!first) {
             ascii.push_back('.');
         }
-        if (is_ascii(converted)) {
-            for (char32_t c : converted) {
+        if (in_punycode || is_ascii(converted)) {
+            for (char32_t c : label) {
                 ascii.push_back(static_cast<char>(c));
             }
         } else {

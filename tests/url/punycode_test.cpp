@@ -108,6 +108,30 @@ TEST(Punycode, DecodesWhatItEncodes) {
     }
 }
 
+// Each string has a single encoding, which is all the decoder accepts: any
+// lower-case text that decodes encodes back to itself. (The domain
+// processing writes a label in Punycode back as it came.)
+TEST(Punycode, DecodesOnlyWhatItWouldEncode) {
+    const std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789-";
+    std::mt19937 random(3492);
+    int decodable = 0;
+    for (int round = 0; round < 200000; ++round) {
+        std::u32string text;
+        for (std::size_t length = 1 + random() % 8; length > 0; --length) {
+            text.push_back(static_cast<unsigned char>(alphabet[random() % alphabet.size()]));
+        }
+        std::u32string decoded;
+        if (!url::punycode_decode(text, decoded)) {
+            continue;
+        }
+        ++decodable;
+        std::string encoded;
+        ASSERT_TRUE(url::punycode_encode(decoded, encoded));
+        EXPECT_EQ(std::u32string(encoded.begin(), encoded.end()), text) << encoded;
+    }
+    EXPECT_GT(decodable, 50000);
+}
+
 // Only Unicode scalar values decode, so none past them encodes.
 TEST(Punycode, EncodesUnicodeCodePointsOnly) {
     std::string ascii;
