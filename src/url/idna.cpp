@@ -102,8 +102,9 @@ struct MappedLabel {
 // The domain name is mapped a label at a time, broken at each U+002E FULL
 // STOP the mapping writes (3. Break), some of which come from other code
 // points (U+3002 IDEOGRAPHIC FULL STOP maps to it). Normalization never
-// moves, joins or removes a full stop, which is a starter that composes with
-// nothing, so each label normalizes alone to what it would be in the whole.
+// makes, moves, joins or removes a full stop, a starter that no canonical
+// decomposition holds, so each label normalizes alone to what it would be
+// in the whole.
 class Mapper {
   public:
     explicit Mapper(std::string_view domain) : rest_{domain} {}

@@ -75,11 +75,12 @@ TEST(Nfc, IsWhatIcuMakes) {
     }
 }
 
-// A label that maps to more than four times as many code points as Punycode
-// converts, one of them not ASCII, fails before it is normalized. That
-// holds as long as no canonical decomposition is longer than four code
-// points, and no code point that a label may keep decomposes to ASCII alone.
-TEST(CanonicalDecompositions, KeepAQuarterOfALabelAndWhatIsNotAscii) {
+// A domain is normalized a label at a time, and a label that maps to more
+// than four times as many code points as Punycode converts, one of them not
+// ASCII, fails before it is normalized. That holds as long as no canonical
+// decomposition holds a full stop or is longer than four code points, and
+// no code point that a label may keep decomposes to ASCII alone.
+TEST(CanonicalDecompositions, KeepFullStopsAQuarterOfALabelAndWhatIsNotAscii) {
     const UNormalizer2* nfc = icu_nfc();
     for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
         UChar mapping[32];
@@ -97,6 +98,7 @@ TEST(CanonicalDecompositions, KeepAQuarterOfALabelAndWhatIsNotAscii) {
             U16_NEXT(mapping, i, length, part);
             ++code_points;
             ascii = ascii && part < 0x80;
+            EXPECT_NE(part, '.') << std::hex << static_cast<std::uint32_t>(c);
         }
         EXPECT_LE(code_points, 4U) << std::hex << static_cast<std::uint32_t>(c);
         auto status_in_label = url::idna_status(c);
