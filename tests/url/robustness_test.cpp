@@ -159,7 +159,7 @@ TEST(LongDomain, IsProcessedInOnePass) {
 
 // One label of a megabyte, too long to convert once processed, fails, as
 // does a domain holding one: U+FDFA maps to 18 code points.
-TEST(LongDomain, FailsInItsFirstLongLabel) {
+TEST(LongDomain, FailsOnALabelTooLongToConvert) {
     const std::size_t n = 1 << 20;
     std::string marks = "a";
     std::string mapped;
