@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
 #include <cstdint>
 
 namespace url {
@@ -15,9 +16,17 @@ int joining_type(char32_t c) {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_JOINING_TYPE);
 }
 
-// The bit of c's Bidi_Class in a mask of classes.
+// The bit of c's Bidi_Class in a mask of classes; those of ASCII, which
+// every label of most domains is made of, asked of ICU once.
 std::uint32_t direction_bit(char32_t c) {
-    return U_MASK(u_charDirection(static_cast<UChar32>(c)));
+    static const auto ascii = [] {
+        std::array<std::uint32_t, 0x80> bits{};
+        for (UChar32 i = 0; i < 0x80; ++i) {
+            bits[static_cast<std::size_t>(i)] = U_MASK(u_charDirection(i));
+        }
+        return bits;
+    }();
+    return c < 0x80 ? ascii[c] : U_MASK(u_charDirection(static_cast<UChar32>(c)));
 }
 
 constexpr std::uint32_t L = U_MASK(U_LEFT_TO_RIGHT);
@@ -76,23 +85,26 @@ bool satisfies_context_j(std::u32string_view label) {
     return true;
 }
 
-bool is_rtl_label(std::u32string_view label) {
+BidiLabel read_bidi(std::u32string_view label) {
+    if (label.empty()) {
+        return {false, true};
+    }
+    std::uint32_t seen = 0;
+    std::uint32_t last = 0;  // the last class other than NSM
     for (char32_t c : label) {
-        // No ASCII character is of class R, AL or AN.
-        if (c >= 0x80 && (direction_bit(c) & (R | AL | AN)) != 0) {
-            return true;
+        std::uint32_t bit = direction_bit(c);
+        seen |= bit;
+        if (bit != NSM) {
+            last = bit;
         }
     }
-    return false;
-}
-
-bool satisfies_bidi_rule(std::u32string_view label) {
+    const bool right_to_left_label = (seen & (R | AL | AN)) != 0;
     // 1. The first character must be a character with Bidi property L, R,
     // or AL. If it has the R or AL property, it is an RTL label; if it has
     // the L property, it is an LTR label.
     std::uint32_t first = direction_bit(label.front());
     if ((first & (L | R | AL)) == 0) {
-        return false;
+        return {right_to_left_label, false};
     }
     const bool rtl = (first & (R | AL)) != 0;
     // 2. In an RTL label, only characters with the Bidi properties R, AL, AN,
@@ -101,28 +113,16 @@ bool satisfies_bidi_rule(std::u32string_view label) {
     // CS, ET, ON, BN, or NSM are allowed.
     const std::uint32_t allowed = rtl ? R | AL | AN | EN | ES | CS | ET | ON | BN | NSM
                                       : L | EN | ES | CS | ET | ON | BN | NSM;
-    std::uint32_t seen = 0;
-    std::uint32_t last = 0;  // the last class other than NSM
-    for (char32_t c : label) {
-        std::uint32_t bit = direction_bit(c);
-        if ((bit & allowed) == 0) {
-            return false;
-        }
-        seen |= bit;
-        if (bit != NSM) {
-            last = bit;
-        }
-    }
     // 4. In an RTL label, if an EN is present, no AN may be present, and vice versa.
-    if (rtl && (seen & EN) != 0 && (seen & AN) != 0) {
-        return false;
-    }
     // 3. In an RTL label, the end of the label must be a character with Bidi
     // property R, AL, EN, or AN, followed by zero or more characters with
     // Bidi property NSM.
     // 6. In an LTR label, the end of the label must be a character with Bidi
     // property L or EN, followed by zero or more characters with Bidi property NSM.
-    return (last & (rtl ? R | AL | EN | AN : L | EN)) != 0;
+    const bool satisfies = (seen & ~allowed) == 0 &&
+                           !(rtl && (seen & EN) != 0 && (seen & AN) != 0) &&
+                           (last & (rtl ? R | AL | EN | AN : L | EN)) != 0;
+    return {right_to_left_label, satisfies};
 }
 
 }  // namespace url

@@ -12,12 +12,17 @@ namespace url {
 // U+200D ZERO WIDTH JOINER of the label stands where it may.
 bool satisfies_context_j(std::u32string_view label);
 
-// Whether the label is an RTL label (RFC 5893, section 1.4): one holding a
-// character of Bidi_Class R, AL or AN. A domain name with one is a Bidi
-// domain name, all of whose labels must satisfy the Bidi rule.
-bool is_rtl_label(std::u32string_view label);
+// What the Bidi rule of RFC 5893 asks of a label, read in one pass.
+struct BidiLabel {
+    // Whether it is an RTL label (section 1.4): one holding a character of
+    // Bidi_Class R, AL or AN. A domain name with one is a Bidi domain name,
+    // all of whose labels must satisfy the Bidi rule.
+    bool right_to_left;
+    // Whether it satisfies the six conditions of section 2, which an empty
+    // label does.
+    bool satisfies_rule;
+};
 
-// RFC 5893, section 2: the Bidi rule, for a label that is not empty.
-bool satisfies_bidi_rule(std::u32string_view label);
+BidiLabel read_bidi(std::u32string_view label);
 
 }  // namespace url

@@ -4,7 +4,12 @@
 #include <unicode/unorm2.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace url {
 namespace {
@@ -47,6 +52,72 @@ bool passes_quick_check(std::u32string_view text) {
     return true;
 }
 
+std::uint8_t combining_class(char32_t c) {
+    // Every code point below U+0300 has combining class 0.
+    return c < 0x300 ? 0 : u_getCombiningClass(static_cast<UChar32>(c));
+}
+
+// The canonical decomposition of text (UAX #15's NFD): each code point
+// replaced by its full canonical decomposition from ICU, then each run of
+// combining marks put in canonical order. ICU puts marks in order as it
+// meets them, each walking back over the run to its place, which takes time
+// in the square of a run's length; a sort of each run takes n log n. Once in
+// NFD, the text leaves ICU only the composition to do, in one pass.
+std::optional<std::u32string> canonical_decomposition(std::u32string_view text) {
+    const UNormalizer2* normalizer = nfc();
+    if (normalizer == nullptr) {
+        return std::nullopt;
+    }
+    std::u32string decomposed;
+    decomposed.reserve(text.size());
+    for (char32_t c : text) {
+        // No code point below U+00C0 has a decomposition.
+        std::array<UChar, 16> mapping;
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t length = c < 0xC0
+                             ? -1
+                             : unorm2_getDecomposition(normalizer, static_cast<UChar32>(c),
+                                                       mapping.data(), mapping.size(), &status);
+        if (U_FAILURE(status)) {
+            return std::nullopt;
+        }
+        if (length < 0) {
+            decomposed.push_back(c);
+            continue;
+        }
+        for (int32_t i = 0; i < length;) {
+            UChar32 part = 0;
+            U16_NEXT(mapping.data(), i, length, part);
+            decomposed.push_back(static_cast<char32_t>(part));
+        }
+    }
+    // The canonical ordering algorithm: a stable sort of each run of code
+    // points of nonzero combining class, by that class. Each code point is
+    // kept with its class, so that the sort asks ICU nothing.
+    std::vector<std::uint64_t> run;
+    for (std::size_t start = 0; start < decomposed.size();) {
+        run.clear();
+        bool ordered = true;
+        for (std::size_t i = start; i < decomposed.size(); ++i) {
+            std::uint64_t c = combining_class(decomposed[i]);
+            if (c == 0) {
+                break;
+            }
+            ordered = ordered && (run.empty() || c >= run.back() >> 32);
+            run.push_back(c << 32 | decomposed[i]);
+        }
+        if (!ordered) {
+            std::stable_sort(run.begin(), run.end(),
+                             [](std::uint64_t a, std::uint64_t b) { return a >> 32 < b >> 32; });
+            for (std::size_t i = 0; i < run.size(); ++i) {
+                decomposed[start + i] = static_cast<char32_t>(run[i]);
+            }
+        }
+        start += run.empty() ? 1 : run.size();
+    }
+    return decomposed;
+}
+
 std::u16string to_utf16(std::u32string_view text) {
     std::u16string utf16;
     utf16.reserve(text.size());
@@ -78,22 +149,26 @@ bool is_nfc(std::u32string_view text) {
     if (passes_quick_check(text)) {
         return true;
     }
-    std::u16string utf16 = to_utf16(text);
-    if (nfc() == nullptr || utf16.size() > INT32_MAX) {
-        return false;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    UBool normalized =
-        unorm2_isNormalized(nfc(), utf16.data(), static_cast<int32_t>(utf16.size()), &status);
-    return U_SUCCESS(status) && normalized != 0;
+    // ICU's own check walks combining marks into order as its normalization
+    // does; the normalization here does not, and tells whether it changed
+    // anything.
+    std::u32string normalized(text);
+    std::optional<bool> changed = normalize_to_nfc(normalized);
+    return changed.has_value() && !*changed;
 }
 
 std::optional<bool> normalize_to_nfc(std::u32string& text) {
     if (passes_quick_check(text)) {
         return false;
     }
-    std::u16string utf16 = to_utf16(text);
-    if (nfc() == nullptr || utf16.size() > INT32_MAX / 4) {
+    // NFC is the canonical composition of NFD; ICU composes the text it is
+    // given once it has decomposed it, which changes nothing here.
+    std::optional<std::u32string> decomposed = canonical_decomposition(text);
+    if (!decomposed) {
+        return std::nullopt;
+    }
+    std::u16string utf16 = to_utf16(*decomposed);
+    if (utf16.size() > INT32_MAX / 4) {
         return std::nullopt;
     }
     auto length = static_cast<int32_t>(utf16.size());
@@ -111,10 +186,11 @@ std::optional<bool> normalize_to_nfc(std::u32string& text) {
             return std::nullopt;
         }
         normalized.resize(static_cast<std::size_t>(written));
-        if (normalized == utf16) {
+        std::u32string composed = to_utf32(normalized);
+        if (composed == text) {
             return false;
         }
-        text = to_utf32(normalized);
+        text = std::move(composed);
         return true;
     }
     return std::nullopt;

@@ -40,22 +40,34 @@ TEST_P(Domain, HasItsAsciiForm) {
     EXPECT_EQ(parsed->host_kind(), HostKind::domain);
 }
 
-// The domain parser lowercases an ASCII domain and checks none of its
-// labels, not even those that begin with "xn--" and would not decode, or
-// decode to code points a label may not hold. Its last label decides
-// whether it is an IPv4 address, and "xn--0" is not a number.
-INSTANTIATE_TEST_SUITE_P(AsciiDomainsAreOnlyLowercased, Domain,
-                         testing::Values(DomainCase{"xn--", "xn--"}, DomainCase{"XN--", "xn--"},
-                                         DomainCase{"xn--a", "xn--a"},
-                                         DomainCase{"xn--zn7c.com", "xn--zn7c.com"},
-                                         DomainCase{"xn--0.com", "xn--0.com"},
-                                         DomainCase{"xn--0", "xn--0"},
-                                         DomainCase{"10.0.0.xN--pokxncvks", "10.0.0.xn--pokxncvks"},
-                                         DomainCase{"xn--8i7caa", "xn--8i7caa"},
-                                         DomainCase{"XN--XN---EPA", "xn--xn---epa"},
-                                         DomainCase{"xn--ls8h=", "xn--ls8h="},
-                                         // Percent-decoding comes first: still ASCII.
-                                         DomainCase{"%58N--%41", "xn--a"}));
+// Labels that begin with "xn--", in a domain that is all ASCII. The URL
+// Standard's domain parser runs Unicode ToASCII on it only to report a
+// validation error: for web compatibility it returns such a domain
+// lowercased whatever ToASCII says, so that labels that would not decode,
+// or decode to code points a label may not hold, pass as written. Its last
+// label still decides whether it is an IPv4 address, and "xn--0" is not a
+// number.
+INSTANTIATE_TEST_SUITE_P(
+    XnLabelsOfAsciiDomains, Domain,
+    testing::Values(
+        // Decodes to U+0080, a disallowed code point.
+        DomainCase{"xn--a.invalid", "xn--a.invalid"}, DomainCase{"XN--A.INVALID", "xn--a.invalid"},
+        DomainCase{"xn--a", "xn--a"},
+        // Decodes to nothing; to ASCII only; to U+FF57 three times, which is
+        // mapped; to a label that begins with "xn--"; to U+FFFD, which is
+        // disallowed; to circled katakana, which are mapped.
+        DomainCase{"xn--", "xn--"}, DomainCase{"XN--", "xn--"}, DomainCase{"xn--abc-", "xn--abc-"},
+        DomainCase{"xn--8i7caa", "xn--8i7caa"}, DomainCase{"XN--XN---EPA", "xn--xn---epa"},
+        DomainCase{"xn--zn7c.com", "xn--zn7c.com"},
+        DomainCase{"10.0.0.xN--pokxncvks", "10.0.0.xn--pokxncvks"},
+        // Does not decode: '=' has no digit-value, "0" leaves a number
+        // unfinished, U+110000 is past Unicode.
+        DomainCase{"xn--ls8h=", "xn--ls8h="}, DomainCase{"xn--0.com", "xn--0.com"},
+        DomainCase{"xn--0", "xn--0"}, DomainCase{"xn--en32g", "xn--en32g"},
+        // Percent-decoding comes first: still ASCII.
+        DomainCase{"%58N--%41", "xn--a"},
+        // A valid one is only lowercased too.
+        DomainCase{"XN--BCHER-KVA.de", "xn--bcher-kva.de"}));
 
 // Mappings that changed after Unicode 15.0, each as the 17.0 table has it,
 // and ideographs that Unicode 15.1 and 17.0 added.
@@ -80,27 +92,44 @@ INSTANTIATE_TEST_SUITE_P(
         DomainCase{"\xF0\xAE\xAF\xB0", "xn--8g0n"}, DomainCase{"\xF0\xB2\x8E\xB0", "xn--031o"},
         DomainCase{"\xF0\xB3\x91\xB9", "xn--sm5o"}));
 
-// In a domain that is not all ASCII, a label in Punycode is decoded and must
-// then meet every criterion a Unicode label meets.
+// Labels that begin with "xn--", in a domain that is not all ASCII, which
+// fails as Unicode ToASCII does. UTS #46, section 4, step 4.1: the label
+// (already mapped, so lowercased) must be ASCII (4.1.1), its rest must
+// convert from Punycode after RFC 3492 (4.1.2), to something neither empty
+// nor all ASCII (4.1.3), that meets the validity criteria of section 4.1
+// (4.1.4); then ToASCII converts it back.
 INSTANTIATE_TEST_SUITE_P(
-    PunycodeLabels, Domain,
-    testing::Values(DomainCase{"\xC3\xBC.xn--bcher-kva", "xn--tda.xn--bcher-kva"},
+    XnLabelsOfInternationalDomains, Domain,
+    testing::Values(DomainCase{"\xC3\xBC.xn--tda", "xn--tda.xn--tda"},
+                    DomainCase{"\xC3\xBC.xn--bcher-kva", "xn--tda.xn--bcher-kva"},
                     DomainCase{"\xC3\xBC.XN--BCHER-KVA", "xn--tda.xn--bcher-kva"},
-                    // Decodes to nothing; to ASCII only; to U+0080, which is disallowed.
-                    DomainCase{"\xC3\xBC.xn--", ""}, DomainCase{"\xC3\xBC.xn--abc-", ""},
-                    DomainCase{"\xC3\xBC.xn--a", ""},
-                    // Decodes to U+FF57 three times, which is mapped, not valid.
-                    DomainCase{"\xC3\xBC.xn--8i7caa", ""},
-                    // Decodes to a label that begins with "xn--".
-                    DomainCase{"\xC3\xBC.xn--xn--a--gua", ""},
-                    // '=' has no digit-value; a delimiter first is not one; a
-                    // Punycode label holds only ASCII.
-                    DomainCase{"\xC3\xBC.xn--ls8h=", ""}, DomainCase{"\xC3\xBC.xn---tda", ""},
+                    // U+00DF, a deviation, which nontransitional processing keeps.
+                    DomainCase{"\xC3\xBC.xn--fa-hia", "xn--tda.xn--fa-hia"},
+                    // 4.1.1: a code point past ASCII.
                     DomainCase{"\xC3\xBC.xn--\xC3\xBC", ""},
-                    // Decodes to "e" and U+0301, which is not in NFC; to U+0301 and
-                    // "a", which begins with a combining mark; to "a", U+200D and "b".
-                    DomainCase{"\xC3\xBC.xn--e-xbb", ""}, DomainCase{"\xC3\xBC.xn--a-wbb", ""},
-                    DomainCase{"\xC3\xBC.xn--ab-m1t", ""}));
+                    // 4.1.2: '=' has no digit-value; a delimiter first is not consumed
+                    // and has none either; "9" leaves a number unfinished; the weight of
+                    // a digit passes 2^32 - 1; U+110000 is past Unicode; U+D800 is a
+                    // surrogate.
+                    DomainCase{"\xC3\xBC.xn--ls8h=", ""}, DomainCase{"\xC3\xBC.xn---tda", ""},
+                    DomainCase{"\xC3\xBC.xn--9", ""}, DomainCase{"\xC3\xBC.xn--9999999", ""},
+                    DomainCase{"\xC3\xBC.xn--en32g", ""}, DomainCase{"\xC3\xBC.xn--ib9b", ""},
+                    // 4.1.3: decodes to nothing; to ASCII only.
+                    DomainCase{"\xC3\xBC.xn--", ""}, DomainCase{"\xC3\xBC.xn--abc-", ""},
+                    // 4.1.4, criterion 1: "e" and U+0301 are not in NFC.
+                    DomainCase{"\xC3\xBC.xn--e-xbb", ""},
+                    // Criterion 4: the label decoded begins with "xn--".
+                    DomainCase{"\xC3\xBC.xn--xn--a--gua", ""},
+                    // Criterion 6: U+0301 and "a" begin with a combining mark.
+                    DomainCase{"\xC3\xBC.xn--a-wbb", ""},
+                    // Criterion 7: U+0080 is disallowed; U+FF57 is mapped.
+                    DomainCase{"\xC3\xBC.xn--a", ""}, DomainCase{"\xC3\xBC.xn--a.invalid", ""},
+                    DomainCase{"xn--a.\xC3\xBC", ""}, DomainCase{"\xC3\xBC.xn--8i7caa", ""},
+                    // Criterion 8: U+200D between "a" and "b" follows no virama.
+                    DomainCase{"\xC3\xBC.xn--ab-m1t", ""},
+                    // Criterion 9: U+05D0 makes a Bidi domain name, where "1a" breaks the rule.
+                    DomainCase{"\xC3\xBC.xn--4db", "xn--tda.xn--4db"},
+                    DomainCase{"1a.\xC3\xBC.xn--4db", ""}));
 
 // RFC 5893: once a label holds a character of class R, AL or AN, every
 // label must pass the six conditions of the Bidi rule. U+05D0 and U+05D1
@@ -130,10 +159,7 @@ INSTANTIATE_TEST_SUITE_P(BidiRule, Domain,
                                          // 5. A left-to-right label holds no R, AL or AN.
                                          DomainCase{"a\xD7\x90", ""},
                                          // 6. It ends with L or EN, then NSMs only.
-                                         DomainCase{"a-.\xD7\x90", ""},
-                                         // A label in Punycode counts as the label it decodes to.
-                                         DomainCase{"\xC3\xBC.xn--4db", "xn--tda.xn--4db"},
-                                         DomainCase{"1a.\xC3\xBC.xn--4db", ""}));
+                                         DomainCase{"a-.\xD7\x90", ""}));
 
 // RFC 5892, appendix A: U+200D ZERO WIDTH JOINER only after a virama;
 // U+200C ZERO WIDTH NON-JOINER after a virama, or between a letter joining
@@ -189,6 +215,14 @@ TEST(PunycodeLabel, HoldsAtMostAThousandCodePoints) {
     EXPECT_FALSE(url::parse("http://" + repeated(u_umlaut, 1001) + "/"));
     EXPECT_TRUE(url::parse("http://" + u_umlaut + ".xn--tda" + std::string(999, 'a') + "/"));
     EXPECT_FALSE(url::parse("http://" + u_umlaut + ".xn--tda" + std::string(1000, 'a') + "/"));
+
+    // What counts is the label once normalized: "s", U+0323 and U+0307
+    // compose into U+1E69.
+    const std::string s_dots = "s\xCC\xA3\xCC\x87";
+    auto composed = url::parse("http://" + repeated(s_dots, 1000) + "/");
+    ASSERT_TRUE(composed) << composed.error().text();
+    EXPECT_EQ(composed->hostname(), "xn--1ig" + std::string(999, 'a'));
+    EXPECT_FALSE(url::parse("http://" + repeated(s_dots, 1001) + "/"));
 
     // A megabyte in one label fails as fast as it is read.
     const std::size_t n = 1 << 20;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -38,7 +41,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Punycode,
                                          Encoding{U"\u4F8B\u3048", "r8jz45g"},
                                          Encoding{U"\u05D0\u05D1\u0660", "4dbc34b"},
                                          // The last code point, whose delta takes five digits.
-                                         Encoding{U"\U0010FFFF", "dn32g"}));
+                                         Encoding{U"\U0010FFFF", "dn32g"},
+                                         // Repeats between basic code points, values that
+                                         // come back, values in falling order, a basic '-'.
+                                         Encoding{U"\u00FCa\u00FCb\u00FC", "ab-wkabb"},
+                                         Encoding{U"\u4F8B\u00FC\u4F8B\u00FC", "tdaa5441dba"},
+                                         Encoding{U"\u3053\u3042\u00FC", "tda713vpba"},
+                                         Encoding{U"\u00FC\U0010FFFF\u00FC", "tdaa096254a"},
+                                         Encoding{U"-\u00FC-", "---xka"}));
 
 TEST(Punycode, DecodesDigitsOfEitherCase) {
     std::u32string unicode;
@@ -73,6 +83,59 @@ TEST(Punycode, FailsOnOverflow) {
     EXPECT_FALSE(url::punycode_decode(std::u32string(7, U'9'), unicode));
     // i is 2^32 - 101, which n = 128 + i would pass.
     EXPECT_FALSE(url::punycode_decode(U"px902716a", unicode));
+}
+
+// Labels up to the longest, of code points drawn from a few small sets so
+// that values repeat and come in every order, and of basic code points
+// between them: each must decode from its encoding to itself.
+TEST(Punycode, DecodesWhatItEncodes) {
+    std::mt19937 random(2024);
+    const char32_t bases[] = {'a', 0xFC, 0x4E00, 0x10FF00};
+    for (int round = 0; round < 2000; ++round) {
+        std::size_t length = round % 100 == 0 ? url::max_punycode_label : random() % 64;
+        std::uint32_t spread = round % 2 == 0 ? 4 : 256;
+        std::u32string label;
+        for (std::size_t i = 0; i < length; ++i) {
+            label.push_back(bases[random() % std::size(bases)] +
+                            static_cast<char32_t>(random() % spread));
+        }
+        std::string ascii;
+        ASSERT_TRUE(url::punycode_encode(label, ascii)) << "round " << round;
+        std::u32string decoded;
+        ASSERT_TRUE(url::punycode_decode(std::u32string(ascii.begin(), ascii.end()), decoded))
+            << ascii;
+        EXPECT_EQ(decoded, label) << ascii;
+    }
+}
+
+// Each string has a single encoding, which is all the decoder accepts: any
+// lower-case text that decodes encodes back to itself. (The domain
+// processing writes a label in Punycode back as it came.)
+TEST(Punycode, DecodesOnlyWhatItWouldEncode) {
+    const std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789-";
+    std::mt19937 random(3492);
+    int decodable = 0;
+    for (int round = 0; round < 200000; ++round) {
+        std::u32string text;
+        for (std::size_t length = 1 + random() % 8; length > 0; --length) {
+            text.push_back(static_cast<unsigned char>(alphabet[random() % alphabet.size()]));
+        }
+        std::u32string decoded;
+        if (!url::punycode_decode(text, decoded)) {
+            continue;
+        }
+        ++decodable;
+        std::string encoded;
+        ASSERT_TRUE(url::punycode_encode(decoded, encoded));
+        EXPECT_EQ(std::u32string(encoded.begin(), encoded.end()), text) << encoded;
+    }
+    EXPECT_GT(decodable, 50000);
+}
+
+// Only Unicode scalar values decode, so none past them encodes.
+TEST(Punycode, EncodesUnicodeCodePointsOnly) {
+    std::string ascii;
+    EXPECT_FALSE(url::punycode_encode(U"a\x110000", ascii));
 }
 
 TEST(Punycode, TakesAtMostAThousandCodePoints) {

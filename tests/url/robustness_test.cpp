@@ -112,4 +112,66 @@ TEST(LongInput, IsReadInOnePass) {
     EXPECT_TRUE(url::parse(idn + "/"));
 }
 
+// Domains whose naive processing takes time in the square of their length:
+// many labels in Punycode, labels as long as Punycode converts (one code
+// point over and over, or every one different), combining marks out of
+// order, joiners, a mapping that makes five code points of one. A megabyte
+// of each must simply finish, and a domain of one label repeated must come
+// out as that label's ASCII form repeated.
+TEST(LongDomain, IsProcessedInOnePass) {
+    const std::string u_umlaut = "\xC3\xBC";
+    std::string falling_marks = "a";
+    std::string joiners = "\xD8\xA8";
+    for (int i = 0; i < 499; ++i) {
+        falling_marks += "\xCC\x81\xCC\x96";  // U+0301 (class 230), U+0316 (220)
+        joiners += "\xE2\x80\x8C\xD8\xA8";    // U+200C, U+0628
+    }
+    std::string distinct;
+    std::string ligatures;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 1000; ++c) {
+        distinct +=
+            {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+             static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    for (int i = 0; i < 200; ++i) {
+        ligatures += "\xEF\xB7\xB2";  // U+FDF2, which maps to five code points
+    }
+    const std::string labels[] = {
+        "xn--tda", "xn--tda" + std::string(999, 'a'), distinct, falling_marks, joiners, ligatures,
+    };
+    const std::size_t n = 1 << 20;
+    for (const std::string& label : labels) {
+        // A first label that is not ASCII, so that those in Punycode are decoded.
+        auto one = url::parse("http://" + u_umlaut + "." + label + "/");
+        ASSERT_TRUE(one) << one.error().text();
+        std::string_view ascii_label = one->hostname().substr(std::string_view("xn--tda.").size());
+        std::string domain = u_umlaut;
+        std::string expected = "xn--tda";
+        while (domain.size() < n) {
+            domain += "." + label;
+            expected += "." + std::string(ascii_label);
+        }
+        auto parsed = url::parse("http://" + domain + "/");
+        ASSERT_TRUE(parsed) << parsed.error().text();
+        EXPECT_EQ(parsed->hostname(), expected);
+    }
+}
+
+// One label of a megabyte, too long to convert once processed, fails, as
+// does a domain holding one: U+FDFA maps to 18 code points.
+TEST(LongDomain, FailsOnALabelTooLongToConvert) {
+    const std::size_t n = 1 << 20;
+    std::string marks = "a";
+    std::string mapped;
+    while (marks.size() < n) {
+        marks += "\xCC\x81\xCC\x96";
+        mapped += "\xEF\xB7\xBA";
+    }
+    for (const std::string& domain : {marks, mapped, "a." + mapped + ".a"}) {
+        auto parsed = url::parse("http://" + domain + "/");
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.error().kind, url::ErrorKind::invalid_international_domain_name);
+    }
+}
+
 }  // namespace
