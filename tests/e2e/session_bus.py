@@ -17,16 +17,17 @@ HERE = Path(__file__).resolve().parent
 
 class SessionBus:
     """dbus-daemon with the session configuration, on an address of its own;
-    its messages go to LOG."""
+    the services it starts (the accessibility bus, the desktop portal) get
+    the environment ENV, and its messages go to LOG."""
 
-    def __init__(self, log):
+    def __init__(self, log, env):
         read_end, write_end = os.pipe()
         with open(log, "ab") as messages:
             self.process = subprocess.Popen(
                 ["dbus-daemon", "--session", "--nofork", "--nopidfile",
                  f"--print-address={write_end}"],
-                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=messages)
+                pass_fds=(write_end,), env=env, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=messages)
         os.close(write_end)
         try:
             self.address = read_line(read_end, 20)
@@ -56,6 +57,12 @@ class SessionBus:
                              "org.freedesktop.DBus", "NameHasOwner",
                              GLib.Variant("(s)", (name,)), "(b)")
         return owned
+
+    def activation_environment(self, variables):
+        """Adds to the environment of the services the bus starts, as a
+        desktop session does once its compositor is up."""
+        self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                  "UpdateActivationEnvironment", GLib.Variant("(a{ss})", (variables,)))
 
     def stop(self):
         if getattr(self, "connection", None) is not None:

@@ -9,32 +9,10 @@ import pytest
 from gi.repository import GLib
 
 from desktop import wait_for
-from session_bus import SessionBus, Watcher
 from test_families import ok, run_page
 
 ITEM = "org.kde.StatusNotifierItem"
 MENU = "com.canonical.dbusmenu"
-
-
-@pytest.fixture
-def bus(layout):
-    session = SessionBus(layout.root / "dbus.log")
-    layout.env["DBUS_SESSION_BUS_ADDRESS"] = session.address
-    yield session
-    session.stop()
-
-
-@pytest.fixture
-def watcher(bus, layout):
-    made = []
-
-    def start_watcher(with_host=True):
-        made.append(Watcher(bus, layout.root / "registrations", with_host))
-        return made[-1]
-
-    yield start_watcher
-    for running in made:
-        running.stop()
 
 
 def layout_of(bus, owner, menu):

@@ -87,7 +87,7 @@ class XembedIcon : public TrayIcon {
 Result<void> xembed_tray() {
     GdkDisplay* display = gdk_display_get_default();
     if (!GDK_IS_X11_DISPLAY(display)) {
-        return std::unexpected(std::string{"no X11 system tray outside an X11 session"});
+        return std::unexpected(std::string{"the XEmbed tray needs an X11 display"});
     }
     GdkScreen* screen = gdk_display_get_default_screen(display);
     auto selection =
