@@ -9,7 +9,8 @@ from pathlib import Path
 
 import waiting_page
 from desktop import wait_for
-from test_crash import CRASH_PAGE, SERVER_PAGE, end_display, requests, shows, start_on_the_server_page
+from test_crash import (CRASH_PAGE, SERVER_PAGE, end_display, requests, shows,
+                        start_on_the_server_page)
 
 HERE = Path(__file__).resolve().parent
 

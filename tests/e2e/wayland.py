@@ -60,9 +60,10 @@ def area_of(xserver, colour, step=8):
     x = found[y][1] if len(found[y]) > 1 else found[y][0]
     row = xserver.grab(0, y, SCREEN_WIDTH, 1)[0]
     column = [pixel for (pixel,) in xserver.grab(x, 0, 1, SCREEN_HEIGHT)]
-    return {"x": x - run_length(row[x::-1], colour) + 1, "y": y - run_length(column[y::-1], colour) + 1,
-            "width": run_length(row[x::-1], colour) + run_length(row[x:], colour) - 1,
-            "height": run_length(column[y::-1], colour) + run_length(column[y:], colour) - 1}
+    left, right = run_length(row[x::-1], colour), run_length(row[x:], colour)
+    up, down = run_length(column[y::-1], colour), run_length(column[y:], colour)
+    return {"x": x - left + 1, "y": y - up + 1, "width": left + right - 1,
+            "height": up + down - 1}
 
 
 def run_length(pixels, colour):

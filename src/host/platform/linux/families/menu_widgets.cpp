@@ -67,6 +67,60 @@ void quit() {
     g_list_free(windows);
 }
 
+}  // namespace
+
+void perform_predefined(PredefinedItem item, GtkWindow* window) {
+    if (item == PredefinedItem::Quit) {
+        quit();
+        return;
+    }
+    if (window == nullptr) {
+        return;
+    }
+    switch (item) {
+        case PredefinedItem::Copy:
+            edit(window, WEBKIT_EDITING_COMMAND_COPY);
+            break;
+        case PredefinedItem::Cut:
+            edit(window, WEBKIT_EDITING_COMMAND_CUT);
+            break;
+        case PredefinedItem::Paste:
+            edit(window, WEBKIT_EDITING_COMMAND_PASTE);
+            break;
+        case PredefinedItem::SelectAll:
+            edit(window, WEBKIT_EDITING_COMMAND_SELECT_ALL);
+            break;
+        case PredefinedItem::Undo:
+            edit(window, WEBKIT_EDITING_COMMAND_UNDO);
+            break;
+        case PredefinedItem::Redo:
+            edit(window, WEBKIT_EDITING_COMMAND_REDO);
+            break;
+        case PredefinedItem::Minimize:
+            gtk_window_iconify(window);
+            break;
+        case PredefinedItem::Maximize:
+            has_state(window, GDK_WINDOW_STATE_MAXIMIZED) ? gtk_window_unmaximize(window)
+                                                          : gtk_window_maximize(window);
+            break;
+        case PredefinedItem::Fullscreen:
+            has_state(window, GDK_WINDOW_STATE_FULLSCREEN) ? gtk_window_unfullscreen(window)
+                                                           : gtk_window_fullscreen(window);
+            break;
+        case PredefinedItem::CloseWindow:
+            gtk_window_close(window);
+            break;
+        case PredefinedItem::About:
+            gtk_show_about_dialog(window, "program-name", g_get_application_name(), nullptr);
+            break;
+        case PredefinedItem::Separator:
+        case PredefinedItem::Quit:
+            break;
+    }
+}
+
+namespace {
+
 void on_activate(GtkMenuItem* widget, gpointer data) {
     const NodeRef& node = *static_cast<NodeRef*>(data);
     if (node->kind_of == ItemKind::Predefined) {
@@ -195,56 +249,6 @@ GtkWidget* item_widget(const NodeRef& node, GtkAccelGroup* keys) {
 }
 
 }  // namespace
-
-void perform_predefined(PredefinedItem item, GtkWindow* window) {
-    if (item == PredefinedItem::Quit) {
-        quit();
-        return;
-    }
-    if (window == nullptr) {
-        return;
-    }
-    switch (item) {
-        case PredefinedItem::Copy:
-            edit(window, WEBKIT_EDITING_COMMAND_COPY);
-            break;
-        case PredefinedItem::Cut:
-            edit(window, WEBKIT_EDITING_COMMAND_CUT);
-            break;
-        case PredefinedItem::Paste:
-            edit(window, WEBKIT_EDITING_COMMAND_PASTE);
-            break;
-        case PredefinedItem::SelectAll:
-            edit(window, WEBKIT_EDITING_COMMAND_SELECT_ALL);
-            break;
-        case PredefinedItem::Undo:
-            edit(window, WEBKIT_EDITING_COMMAND_UNDO);
-            break;
-        case PredefinedItem::Redo:
-            edit(window, WEBKIT_EDITING_COMMAND_REDO);
-            break;
-        case PredefinedItem::Minimize:
-            gtk_window_iconify(window);
-            break;
-        case PredefinedItem::Maximize:
-            has_state(window, GDK_WINDOW_STATE_MAXIMIZED) ? gtk_window_unmaximize(window)
-                                                          : gtk_window_maximize(window);
-            break;
-        case PredefinedItem::Fullscreen:
-            has_state(window, GDK_WINDOW_STATE_FULLSCREEN) ? gtk_window_unfullscreen(window)
-                                                           : gtk_window_fullscreen(window);
-            break;
-        case PredefinedItem::CloseWindow:
-            gtk_window_close(window);
-            break;
-        case PredefinedItem::About:
-            gtk_show_about_dialog(window, "program-name", g_get_application_name(), nullptr);
-            break;
-        case PredefinedItem::Separator:
-        case PredefinedItem::Quit:
-            break;
-    }
-}
 
 void fill_menu_shell(GtkMenuShell* shell, const MenuNode& menu, GtkAccelGroup* keys) {
     for (const auto& node : menu.items) {
