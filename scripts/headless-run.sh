@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the program where there is no display: headless-run.sh APP CAPTURES_DIR
-# Starts its own Xvfb, starts APP, waits for its window, saves screenshots of
-# the window into CAPTURES_DIR (shortly after it maps, then about 1 s and 5 s
-# later), closes the window as a user does, and reports how APP ended.
+# Starts its own Xvfb and a session bus of its own, as a desktop session has
+# them, starts APP, waits for its window, saves screenshots of the window into
+# CAPTURES_DIR (shortly after it maps, then about 1 s and 5 s later), closes
+# the window as a user does, and reports how APP ended.
 set -euo pipefail
 app=$1
 captures=$2
@@ -16,8 +17,10 @@ python=/usr/bin/python3
 
 work=$(mktemp -d)
 app_pid=
+bus_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null || true
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -25,6 +28,16 @@ trap cleanup EXIT
 
 start_xvfb "$work"
 echo "Xvfb on display $DISPLAY"
+
+# The program finds the accessibility bus through the session bus, as on a
+# desktop (without one, the engine says "Can't connect to a11y bus"). The
+# services the bus starts get this environment, the display with it; the
+# bus's own messages go to a log.
+dbus-daemon --session --fork --print-address=3 --print-pid=4 \
+    3>"$work/bus-address" 4>"$work/bus-pid" 2>"$work/dbus.log"
+bus_pid=$(head -n1 "$work/bus-pid")
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus-address")
+export DBUS_SESSION_BUS_ADDRESS
 
 "$app" &
 app_pid=$!

@@ -338,7 +338,8 @@ def test_a_tray_icon_needs_a_notification_area(start, layout, xserver):
     await attempt("without", () => hote.tray.TrayIcon.new({tooltip: "TAVRO"}));
 """)
     assert answers["without"] == {
-        "error": "the desktop has no notification area (nothing owns _NET_SYSTEM_TRAY_S0)"}
+        "error": "the desktop has no notification area (no session bus; "
+                 "nothing owns _NET_SYSTEM_TRAY_S0)"}
 
 
 def test_a_tray_icon_docks_in_a_notification_area(start, layout, xserver):

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "families_harness.h"
@@ -53,16 +54,27 @@ class Companion {
     GPid pid_ = 0;
 };
 
+// The test's windows are on a display of its own, where the caller's session
+// bus, and a tray on it, has no place: the icons here are for the X11 system
+// tray. The address leads nowhere, and names no file, which the engine's
+// sandbox would look for.
+void without_session_bus() {
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:abstract=coquille-test-no-bus", 1);
+}
+
 TEST(TrayFamily, SaysSoWhenTheDesktopHasNoNotificationArea) {
+    without_session_bus();
     auto run = with_window([](Families& families) {
         return families.call("tray", "new", {{"options", {{"tooltip", "TAVRO"}}}});
     });
     EXPECT_EQ(run.answers,
-              error("the desktop has no notification area (nothing owns _NET_SYSTEM_TRAY_S0)"))
+              error("the desktop has no notification area (no session bus; nothing owns "
+                    "_NET_SYSTEM_TRAY_S0)"))
         << run.log;
 }
 
 TEST(TrayFamily, DocksInTheNotificationAreaWithItsTooltipAndGoesWhenRemoved) {
+    without_session_bus();
     auto run = with_window([](Families& families) {
         Companion tray{{"trayer", "--edge", "top", "--widthtype", "pixel", "--width", "200"}};
         Json a;

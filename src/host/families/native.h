@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/args.h"
 #include "host/detail/window_state.h"
 
 namespace host::families {
@@ -66,6 +67,10 @@ struct WebviewFacts {
     Position position;
     Size size;
 };
+
+// Whether the display server tells the program where its windows and the
+// pointer are on the screen: X11 does, a Wayland compositor keeps it.
+Result<void> screen_positions_known();
 
 WindowFacts window_facts(const WindowState& window);
 // Where the client area is, and the area with the frame the window manager

@@ -14,7 +14,7 @@ namespace host::families {
 
 namespace {
 
-using Query = std::function<Json(const WindowState&)>;
+using Query = std::function<Result<Json>(const WindowState&)>;
 
 // A query of one of the facts the toolkit already holds.
 template <typename Fact>
@@ -22,11 +22,21 @@ Query fact(Fact WindowFacts::*member) {
     return [member](const WindowState& window) { return Json(window_facts(window).*member); };
 }
 
+// A position on the screen, where the display server tells it.
+Result<Json> on_screen(const std::function<Position()>& position) {
+    if (auto known = screen_positions_known(); !known) {
+        return std::unexpected(known.error());
+    }
+    return to_json(position());
+}
+
 const std::pair<const char*, Query> window_queries[] = {
     {"title", fact(&WindowFacts::title)},
-    {"inner_position", [](const WindowState& w) { return to_json(inner_position(w)); }},
+    {"inner_position",
+     [](const WindowState& w) { return on_screen([&] { return inner_position(w); }); }},
     {"inner_size", [](const WindowState& w) { return to_json(window_facts(w).inner_size); }},
-    {"outer_position", [](const WindowState& w) { return to_json(outer_area(w).position); }},
+    {"outer_position",
+     [](const WindowState& w) { return on_screen([&] { return outer_area(w).position; }); }},
     {"outer_size", [](const WindowState& w) { return to_json(outer_area(w).size); }},
     {"scale_factor", fact(&WindowFacts::scale_factor)},
     {"is_focused", fact(&WindowFacts::focused)},
@@ -117,7 +127,7 @@ CommandFamily window_family() {
                    return monitor_or_null(monitor_at(rounded(*x, *y)));
                }));
     family.add("cursor_position", immediate([](const Invocation&) -> Result<Json> {
-                   return to_json(cursor_position());
+                   return on_screen(cursor_position);
                }));
     family.add("internal_toggle_maximize", immediate([](const Invocation& call) -> Result<Json> {
                    auto window = target_window(call);

@@ -9,6 +9,7 @@
 #include "host/detail/main_thread_check.h"
 #include "host/families/menu_model.h"
 #include "host/platform/linux/families/menu_widgets.h"
+#include "host/platform/linux/families/tray_icon.h"
 #include "host/platform/linux/native_window.h"
 
 namespace host::families {
@@ -119,6 +120,9 @@ void refresh_window_menus(const MenuNode& changed) {
             build_bar(window, shown);
         }
     });
+    // The tray icons' menus are exported, not shown by the windows: they
+    // are made again too.
+    refresh_tray_menus(changed);
 }
 
 namespace {

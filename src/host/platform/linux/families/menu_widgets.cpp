@@ -67,7 +67,9 @@ void quit() {
     g_list_free(windows);
 }
 
-void perform(PredefinedItem item, GtkWindow* window) {
+}  // namespace
+
+void perform_predefined(PredefinedItem item, GtkWindow* window) {
     if (item == PredefinedItem::Quit) {
         quit();
         return;
@@ -117,10 +119,12 @@ void perform(PredefinedItem item, GtkWindow* window) {
     }
 }
 
+namespace {
+
 void on_activate(GtkMenuItem* widget, gpointer data) {
     const NodeRef& node = *static_cast<NodeRef*>(data);
     if (node->kind_of == ItemKind::Predefined) {
-        perform(node->predefined, window_of(GTK_WIDGET(widget)));
+        perform_predefined(node->predefined, window_of(GTK_WIDGET(widget)));
     }
     if (node->on_activate) {
         node->on_activate(*node);

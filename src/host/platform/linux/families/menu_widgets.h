@@ -17,6 +17,9 @@ GtkWidget* menu_widget(const MenuNode& menu, GtkAccelGroup* keys);
 // A new GtkMenu for a pop-up, destroyed once it has closed (after the chosen
 // item, if any, has been activated).
 GtkWidget* transient_menu(const MenuNode& menu);
+// Does what a predefined item does, to the window given, if any; Quit acts
+// on every window.
+void perform_predefined(PredefinedItem item, GtkWindow* window);
 // Fills a menu shell (a bar or a menu) with the items of `menu`.
 void fill_menu_shell(GtkMenuShell* shell, const MenuNode& menu, GtkAccelGroup* keys);
 

@@ -1,10 +1,13 @@
 // Window, webview and monitor facts from GTK and GDK, which read them from the
-// X server: GDK's geometry follows the server's configure events, and origins
-// and frame extents are asked of the server when read. Last, the engine's
+// display server: under X11, GDK's geometry follows the server's configure
+// events, and origins and frame extents are asked of the server when read; a
+// Wayland compositor tells sizes, states and monitors, and keeps the places
+// of windows and of the pointer on the screen to itself. Last, the engine's
 // inspector.
 
 #include "host/families/native.h"
 
+#include <gdk/gdkwayland.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -72,10 +75,17 @@ Theme theme_of(GtkSettings* settings) {
     return dark ? Theme::Dark : Theme::Light;
 }
 
-// The client area's size: as the X server last reported it once the window
-// is on the screen, and until then the size GTK will ask for.
+bool on_wayland() {
+    return GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default());
+}
+
+// The client area's size: under X11, as the X server last reported it once
+// the window is on the screen, and until then the size GTK will ask for.
+// Under Wayland the window's surface holds the title bar and the shadows
+// that GTK draws around the client area itself: the size GTK gives is the
+// client area's.
 Size physical_size_of(GtkWindow* window, GdkWindow* surface, int scale) {
-    if (surface != nullptr) {
+    if (surface != nullptr && !on_wayland()) {
         return physical(gdk_window_get_width(surface), gdk_window_get_height(surface), scale);
     }
     int width = 0;
@@ -84,11 +94,38 @@ Size physical_size_of(GtkWindow* window, GdkWindow* surface, int scale) {
     return physical(width, height, scale);
 }
 
+// Under Wayland, GTK draws the window's title bar itself: an internal child
+// of the window, beside its content.
+int title_bar_height(GtkWidget* window) {
+    struct Search {
+        GtkWidget* content;
+        int height = 0;
+    } search{gtk_bin_get_child(GTK_BIN(window))};
+    gtk_container_forall(
+        GTK_CONTAINER(window),
+        +[](GtkWidget* child, gpointer data) {
+            auto* found = static_cast<Search*>(data);
+            if (child != found->content && gtk_widget_get_visible(child)) {
+                found->height += gtk_widget_get_allocated_height(child);
+            }
+        },
+        &search);
+    return search.height;
+}
+
 GdkWindowState state_of(GdkWindow* window) {
     return window != nullptr ? gdk_window_get_state(window) : GdkWindowState{};
 }
 
 }  // namespace
+
+Result<void> screen_positions_known() {
+    if (GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default())) {
+        return std::unexpected(std::string{
+            "positions on the screen are not known under Wayland, whose compositor keeps them"});
+    }
+    return {};
+}
 
 WindowFacts window_facts(const WindowState& state) {
     assert_main_thread();
@@ -120,7 +157,9 @@ WindowFacts window_facts(const WindowState& state) {
 }
 
 // A window not yet on the screen has neither a place nor a frame: it is at
-// 0, 0, and its outer size is its client area's.
+// 0, 0, and its outer size is its client area's. Under Wayland the frame is
+// the title bar GTK draws, without the shadows around it, and the window's
+// place is the compositor's.
 Position inner_position(const WindowState& state) {
     assert_main_thread();
     GtkWidget* widget = state.native->window;
@@ -142,6 +181,10 @@ Area outer_area(const WindowState& state) {
     if (surface == nullptr) {
         return {{}, physical_size_of(GTK_WINDOW(widget), surface, scale)};
     }
+    if (on_wayland()) {
+        Size inner = physical_size_of(GTK_WINDOW(widget), surface, scale);
+        return {{}, {inner.width, inner.height + title_bar_height(widget) * scale}};
+    }
     GdkRectangle frame;
     gdk_window_get_frame_extents(surface, &frame);
     return {physical_point(frame.x, frame.y, scale), physical(frame.width, frame.height, scale)};
@@ -158,7 +201,10 @@ WebviewFacts webview_facts(const WindowState& state) {
     int scale = gtk_widget_get_scale_factor(view);
     int x = 0;
     int y = 0;
-    gtk_widget_translate_coordinates(view, state.native->window, 0, 0, &x, &y);
+    // From the window's content, which under Wayland has the title bar and
+    // the shadows that GTK draws around it.
+    GtkWidget* content = gtk_bin_get_child(GTK_BIN(state.native->window));
+    gtk_widget_translate_coordinates(view, content, 0, 0, &x, &y);
     GtkAllocation area;
     gtk_widget_get_allocation(view, &area);
     return {physical_point(x, y, scale), physical(area.width, area.height, scale)};
