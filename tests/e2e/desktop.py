@@ -110,6 +110,11 @@ class Xvfb:
         target.send_event(message, event_mask=0)
         self.connection.flush()
 
+    def move(self, x, y):
+        """The pointer to that point of the screen, through the X test extension."""
+        xtest.fake_input(self.connection, X.MotionNotify, x=x, y=y)
+        self.connection.sync()
+
     def click(self, x, y):
         """A click of the first button at that point of the screen, through the
         X test extension, as a user's."""

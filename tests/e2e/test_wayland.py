@@ -14,7 +14,7 @@ from desktop import colour, wait_for
 from servers import script
 from shell import process_gone
 from test_families import ok, run_page
-from wayland import area_of
+from wayland import OUTPUT_HEIGHT, OUTPUT_WIDTH, area_of
 
 WAITING_PAGE = colour("#0f172a")
 BAR = (colour("#1e293b"), colour("#38bdf8"))
@@ -82,13 +82,30 @@ def bar_shows(xserver, area):
 
 def close_button(xserver, area):
     """The middle of the cross in the window's title bar, which GTK draws
-    itself on Wayland, right above the client area."""
-    left, top = area["x"] + area["width"] - 60, area["y"] - 40
-    strip = xserver.grab(left, top, 60, 40)
+    itself on Wayland, right above the client area: the light band there,
+    without the desktop's background above it, whose height follows the
+    theme's fonts."""
+    left = area["x"] + area["width"] - 60
+    column = [pixel for (pixel,) in xserver.grab(left, area["y"] - 80, 1, 80)]
+    height = next((n for n, pixel in enumerate(reversed(column)) if sum(pixel) <= 450), 80)
+    assert height > 0, "no title bar above the window's client area"
+    top = area["y"] - height
+    strip = xserver.grab(left, top, 60, height)
     dark = [(x, y) for y, row in enumerate(strip) for x, pixel in enumerate(row)
             if sum(pixel) < 300]
     assert dark, "no close button above the window's client area"
     return (left + sum(x for x, _ in dark) // len(dark), top + sum(y for _, y in dark) // len(dark))
+
+
+def close_pointing(wayland, xserver, area):
+    """Clicks the close button once the pointer is seen on it: GTK draws a
+    hovered button with a background of its own."""
+    x, y = close_button(xserver, area)
+    idle = xserver.grab(x - 10, y - 10, 21, 21)
+    wayland.point(xserver, x, y)
+    wait_for(lambda: xserver.grab(x - 10, y - 10, 21, 21) != idle, 10,
+             "the close button to show the pointer on it")
+    xserver.click(x, y)
 
 
 def hide_system_applications(layout):
@@ -121,7 +138,7 @@ def test_the_main_path_runs_on_wayland(wayland, start, layout, xserver):
     wait_for(lambda: notes(layout, opened.name) == [str(saved)], 30, "the download opened")
     assert notes(layout, "requests") == ["/", "/loaded", "/files/rapport.csv"]
 
-    xserver.click(*close_button(xserver, area))
+    close_pointing(wayland, xserver, area)
     assert shell.wait_exit() == 0, shell.stderr()
     (server,) = notes(layout, "pid")
     wait_for(lambda: process_gone(int(server)), 20, "the server to end")
@@ -182,7 +199,7 @@ def test_window_facts_on_wayland_and_the_positions_it_keeps(wayland, start, layo
         "webview": ok([{"type": "Physical", "x": 0, "y": 0},
                        {"type": "Physical", "width": 1280, "height": 800}]),
         "cursor": refused,
-        "monitors": ok([[{"type": "Physical", "width": 1920, "height": 1080},
+        "monitors": ok([[{"type": "Physical", "width": OUTPUT_WIDTH, "height": OUTPUT_HEIGHT},
                          {"type": "Physical", "x": 0, "y": 0}]]),
         "toggle": ok(None),
         "maximised": ok(True),

@@ -12,6 +12,11 @@ from pathlib import Path
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, wait_for
 
 SOCKET = "wayland-tavro"
+# The compositor's output, and so its window on the X server, leaves a strip
+# of the screen below it: Weston's X11 back end follows the X pointer only
+# from the moment the pointer enters its window, which it never does while
+# the window covers the whole screen (see Weston.point).
+OUTPUT_WIDTH, OUTPUT_HEIGHT = SCREEN_WIDTH, SCREEN_HEIGHT - 40
 
 
 class Weston:
@@ -22,8 +27,8 @@ class Weston:
         with open(log, "ab") as messages:
             self.process = subprocess.Popen(
                 ["weston", "--backend=x11-backend.so", f"--socket={SOCKET}", "--no-config",
-                 "--idle-time=0", "--use-pixman", f"--width={SCREEN_WIDTH}",
-                 f"--height={SCREEN_HEIGHT}"],
+                 "--idle-time=0", "--use-pixman", f"--width={OUTPUT_WIDTH}",
+                 f"--height={OUTPUT_HEIGHT}"],
                 env={"PATH": "/usr/bin:/bin", "DISPLAY": xserver.name,
                      "XDG_RUNTIME_DIR": str(runtime_dir)},
                 stdin=subprocess.DEVNULL, stdout=messages, stderr=messages)
@@ -33,6 +38,13 @@ class Weston:
                 raise AssertionError(f"weston ended ({self.process.returncode}): see {log}")
             return self.socket.exists()
         wait_for(ready, 20, "weston's socket")
+
+    def point(self, xserver, x, y):
+        """The compositor's pointer to that point of its output: the X
+        pointer goes out of the compositor's window, into the strip below
+        it, then in at the point, so that the compositor sees it enter."""
+        xserver.move(x, OUTPUT_HEIGHT + 20)
+        xserver.move(x, y)
 
     def stop(self):
         self.process.terminate()
