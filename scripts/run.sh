@@ -8,7 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 
 if [ "$(id -u)" = 0 ]; then "$root/scripts/install-deps.sh"; fi
-"$root/scripts/build.sh" "$build"
+# The program and its server only: the test command builds the rest.
+"$root/scripts/build.sh" "$build" --target coquille --target tavro-poste
 
 app="$build/app/coquille"
 # The stand-in server prepares its local database for this long before it

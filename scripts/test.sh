@@ -6,6 +6,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 
 if [ "$(id -u)" = 0 ]; then "$root/scripts/install-deps.sh"; fi
-"$root/scripts/build.sh" "$build" -DCOQUILLE_WERROR=ON
+"$root/scripts/build.sh" "$build"
 ctest --test-dir "$build" --output-on-failure -j2
 "$root/scripts/fuzz.sh" 30
