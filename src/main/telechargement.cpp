@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include "host/diagnostics.h"
+#include "host/stderr_queue.h"
 #include "main/etat.h"
 #include "process/open.h"
 #include "process/plugin/shell.h"
@@ -60,7 +60,9 @@ void signaler_echec(const host::DownloadFinished& fin) {
     if (!fin.save_error) {
         return;
     }
-    host::write_stderr("[coquille] le téléchargement de " + adresse_sans_secrets(fin.url) +
+    // Queued: on the main thread, a standard error that nobody reads must not
+    // freeze the window.
+    host::queue_stderr("[coquille] le téléchargement de " + adresse_sans_secrets(fin.url) +
                        " n'a pas pu être enregistré : " +
                        url::replace_invalid_utf8(fin.save_error->message) + "\n");
 }

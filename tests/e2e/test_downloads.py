@@ -20,8 +20,10 @@ from servers import script
 # connection after half (after GATE with hold), over HTTP/1.0 with http10=1,
 # over HTTP/1.1 otherwise; plain=1 sends the bytes as
 # application/octet-stream without an attachment header; disposition=VALUE
-# sends that Content-Disposition instead of one naming NAME. The bytes are
-# content-NAME when the test wrote one, else NAME repeated.
+# sends that Content-Disposition instead of one naming NAME; until_closed=1
+# sends half, then notes NAME in "closed" once the program has closed the
+# connection. The bytes are content-NAME when the test wrote one, else NAME
+# repeated.
 SERVER = script(r'''
 import socket, urllib.parse
 
@@ -112,6 +114,20 @@ class Pages(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Disposition", f'attachment; filename="{name}"')
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
+        if "until_closed" in query:
+            self.wfile.write(data[:len(data) // 2])
+            self.wfile.flush()
+            self.connection.settimeout(30)
+            try:
+                while self.connection.recv(65536):
+                    pass
+            except TimeoutError:
+                return
+            except ConnectionError:
+                pass
+            record("closed", name)
+            self.close_connection = True
+            return
         if "fail" in query or "hold" in query:
             self.wfile.write(data[:len(data) // 2])
             self.wfile.flush()
@@ -169,8 +185,8 @@ class Downloads:
             (system / shared).symlink_to(Path("/usr/share") / shared)
         self.layout.env["XDG_DATA_DIRS"] = str(system)
 
-    def run(self):
-        self.shell = self.start()
+    def run(self, **options):
+        self.shell = self.start(**options)
         self.window = self.shell.wait_window()
         # The page is shown and waits for its first link.
         wait_for(lambda: "1" in self.notes("asked"), 60, "the server's page to ask for a link")
@@ -468,6 +484,23 @@ def test_a_download_the_program_cannot_save_is_reported_in_one_line(downloads, l
     assert downloads.folder.read_text() == "pas un dossier\n"
     downloads.xserver.close(downloads.window)
     assert downloads.shell.wait_exit() == 0, downloads.shell.stderr()
+
+
+def test_a_download_that_cannot_be_saved_while_nobody_reads_standard_error_holds_nothing_back(
+        downloads):
+    downloads.folder.write_text("pas un dossier\n")
+    # Standard error is a full pipe that nobody reads: a write to it would
+    # wait for good.
+    downloads.run(unread_stderr=True)
+
+    # Each save fails on the window's main thread, which has a line to say of
+    # it; the second download is given up only if that thread is still free.
+    for name in ("rapport.csv", "notes.csv"):
+        downloads.download(name, type="text/csv", until_closed=1)
+        wait_for(lambda: name in downloads.notes("closed"), 30, f"{name!r} to be given up")
+    downloads.xserver.close(downloads.window)
+    assert downloads.shell.wait_exit() == 0
+    assert downloads.folder.read_text() == "pas un dossier\n"
 
 
 def test_a_name_with_a_nul_is_no_name_and_the_address_does_not_name_the_file(downloads):

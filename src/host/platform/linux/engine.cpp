@@ -119,6 +119,13 @@ std::expected<void, Error> set_default_icon(const Icon& icon) {
 
 std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& context) {
     assert_main_thread();
+    // A write to a pipe whose reader has gone then fails with EPIPE, which the
+    // writer handles, instead of ending the program.
+    signal(SIGPIPE, SIG_IGN);
+    // Before GTK starts, which may already have something to say (a module
+    // the desktop names that is not installed): a standard error that nobody
+    // reads must not hold the main thread back even then.
+    take_over_stderr();
     // The window class and the name the desktop shows come from the
     // application, not from the executable's file name. Both parts of the
     // class are the identifier, which also names the desktop entry, so that
@@ -133,10 +140,6 @@ std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& con
         return no_display();
     }
     gdk_set_program_class(context.settings.identifier.c_str());
-    // A write to a pipe whose reader has gone then fails with EPIPE, which the
-    // writer handles, instead of ending the program.
-    signal(SIGPIPE, SIG_IGN);
-    take_over_stderr();
     map_large_allocations_apart();
 
     if (auto icon = set_default_icon(context.default_window_icon); !icon) {
