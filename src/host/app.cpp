@@ -65,4 +65,8 @@ void AppHandle::unlisten(std::uint64_t id) const {
 
 Application::Application(std::shared_ptr<AppCore> core) : core_{std::move(core)} {}
 
+const std::optional<BrowsingDataInMemory>& Application::browsing_data_in_memory() const {
+    return core_->browsing_data_in_memory;
+}
+
 }  // namespace host

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/browsing_data.h"
 #include "host/context.h"
 #include "host/error.h"
 #include "host/run_event.h"
@@ -68,6 +69,9 @@ class Application {
     T& state() const {
         return store().template get<T>();
     }
+
+    // Nothing when the pages keep their data in the browser's folders.
+    const std::optional<BrowsingDataInMemory>& browsing_data_in_memory() const;
 
     // Runs the loop on the calling (main) thread. When the last window has
     // closed and the handler has not prevented the exit, the process ends with

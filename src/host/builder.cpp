@@ -65,7 +65,8 @@ std::expected<Application, Error> Builder::build(AppContext context) {
     if (!engine) {
         return std::unexpected(engine.error());
     }
-    core->engine = std::move(*engine);
+    core->engine = std::move(engine->engine);
+    core->browsing_data_in_memory = std::move(engine->in_memory);
     core->setup = std::move(setup_);
     core->plugins = std::move(plugins_);
 

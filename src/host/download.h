@@ -21,11 +21,16 @@ struct DownloadRequested {
 
 // Every requested download ends with one finished event, a failed or
 // cancelled one with success false. A download whose final name is taken
-// by another file by the time its data is complete is requested again, with
-// the next free name, before it finishes. A download the host could not
-// save before it could even be requested ends with a finished event alone.
+// by another file by the time its data is complete takes the next free
+// name: its request's destination and the path where the file lies then
+// differ. A download the host could not save before it could even be
+// requested ends with a finished event alone.
 struct DownloadFinished {
     std::string url;
+    // The destination as the download's request left it, once the handler
+    // had its say: among the downloads under way, only this one has it.
+    // Nothing for a download that was never requested.
+    std::optional<std::filesystem::path> requested;
     std::optional<std::filesystem::path> path;  // where the file lies, when known
     bool success = false;
     // Why the host could not save the data (a name or folder it could not

@@ -16,7 +16,8 @@ struct Serveur {
     std::optional<process::Child> enfant;
 };
 
-// Where the last requested download goes, until a successful finish takes it.
+// Where the last requested download goes, until its own successful finish
+// takes it.
 struct DernierTelechargement {
     std::mutex verrou;
     std::optional<std::filesystem::path> chemin;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include "host/diagnostics.h"
+#include "host/stderr_queue.h"
 #include "main/etat.h"
 #include "process/open.h"
 #include "process/plugin/shell.h"
@@ -24,11 +24,19 @@ void retenir(const host::Webview& vue, const host::DownloadRequested& demande) {
     dernier.chemin = std::move(copie);
 }
 
-// The lock is released before anything is opened.
-std::optional<std::filesystem::path> prendre(const host::Webview& vue) {
+// Empties the record if it holds that destination: the download that has
+// just finished is the last requested one. No two downloads under way have
+// the same destination, and a later request replaces the record, so an
+// earlier download's end leaves the last one its turn. The lock is
+// released before anything is opened.
+bool prendre_si_dernier(const host::Webview& vue, const std::filesystem::path& destination) {
     auto& dernier = vue.app().state<DernierTelechargement>();
     std::lock_guard verrou{dernier.verrou};
-    return std::exchange(dernier.chemin, std::nullopt);
+    if (dernier.chemin != destination) {
+        return false;
+    }
+    dernier.chemin.reset();
+    return true;
 }
 
 // The download's address as the line names it: without the user name and
@@ -52,24 +60,27 @@ void signaler_echec(const host::DownloadFinished& fin) {
     if (!fin.save_error) {
         return;
     }
-    host::write_stderr("[coquille] le téléchargement de " + adresse_sans_secrets(fin.url) +
+    // Queued: on the main thread, a standard error that nobody reads must not
+    // freeze the window.
+    host::queue_stderr("[coquille] le téléchargement de " + adresse_sans_secrets(fin.url) +
                        " n'a pas pu être enregistré : " +
                        url::replace_invalid_utf8(fin.save_error->message) + "\n");
 }
 
-// The file opened is the one remembered from the last request, whichever
-// download has just finished; a failed one leaves the record as it is.
+// Only the last requested download is opened, at its own end, where its
+// file lies: its name may have changed since the request, when another
+// file took it meanwhile. A failed one leaves the record as it is.
 void ouvrir_le_dernier(const host::Webview& vue, const host::DownloadFinished& fin) {
     if (!fin.success) {
         signaler_echec(fin);
         return;
     }
-    const auto chemin = prendre(vue);
-    if (!chemin) {
+    if (!fin.requested || !fin.path || !prendre_si_dernier(vue, *fin.requested)) {
         return;
     }
-    const std::string texte = url::replace_invalid_utf8(chemin->native());
-    if (process::runs_code(*chemin)) {
+    const std::filesystem::path& chemin = *fin.path;
+    const std::string texte = url::replace_invalid_utf8(chemin.native());
+    if (process::runs_code(chemin)) {
         return;
     }
     // Best effort: a failure to open goes unreported, and is not retried.

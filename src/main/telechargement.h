@@ -1,9 +1,10 @@
 #pragma once
 
 // The main window's download handler: remembers where the last requested
-// download goes and, when a download finishes well, opens that file with the
-// system's default application, unless opening it would run code. A download
-// that could not be saved is reported in one line.
+// download goes and, when that download finishes well, opens its file with
+// the system's default application, unless opening it would run code. The
+// end of an earlier download opens nothing. A download that could not be
+// saved is reported in one line.
 
 #include "host/download.h"
 #include "host/window.h"

@@ -121,10 +121,27 @@ def process_gone(pid):
     return state[state.rindex(")") + 2] in "ZX"
 
 
+def full_pipe():
+    """A pipe whose buffer is already full: a write to it waits until
+    someone reads. Gives the reading end and the writing end."""
+    read_end, write_end = os.pipe()
+    os.set_blocking(write_end, False)
+    chunk = b"x" * 4096
+    while True:
+        try:
+            os.write(write_end, chunk)
+        except BlockingIOError:
+            if chunk == b"x":
+                break
+            chunk = b"x"  # the last page may still take a few bytes
+    os.set_blocking(write_end, True)
+    return read_end, write_end
+
+
 class Shell:
     """The program started in its layout; wrapper (strace, unshare) goes before it.
     Its standard error goes to a file, or with unread_stderr to a pipe that
-    nobody reads."""
+    nobody reads, full from the start."""
 
     count = 0
 
@@ -136,11 +153,17 @@ class Shell:
         env = dict(layout.env)
         if xserver is not None:
             env["DISPLAY"] = xserver.name
+        self.unread_end = None
         with open(self.stderr_path, "wb") as stderr:
+            if unread_stderr:
+                self.unread_end, stderr_end = full_pipe()
+            else:
+                stderr_end = stderr.fileno()
             self.process = subprocess.Popen(
                 [*wrapper, str(layout.program), *args], cwd=layout.folder, env=env,
-                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=subprocess.PIPE if unread_stderr else stderr)
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr_end)
+            if unread_stderr:
+                os.close(stderr_end)
 
     def windows(self):
         """The program's mapped top-level windows."""
@@ -179,5 +202,6 @@ class Shell:
                 except ProcessLookupError:
                     pass
             self.process.wait(timeout=20)
-        if self.process.stderr is not None:
-            self.process.stderr.close()
+        if self.unread_end is not None:
+            os.close(self.unread_end)
+            self.unread_end = None

@@ -20,8 +20,10 @@ from servers import script
 # connection after half (after GATE with hold), over HTTP/1.0 with http10=1,
 # over HTTP/1.1 otherwise; plain=1 sends the bytes as
 # application/octet-stream without an attachment header; disposition=VALUE
-# sends that Content-Disposition instead of one naming NAME. The bytes are
-# content-NAME when the test wrote one, else NAME repeated.
+# sends that Content-Disposition instead of one naming NAME; until_closed=1
+# sends half, then notes NAME in "closed" once the program has closed the
+# connection. The bytes are content-NAME when the test wrote one, else NAME
+# repeated.
 SERVER = script(r'''
 import socket, urllib.parse
 
@@ -112,6 +114,20 @@ class Pages(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Disposition", f'attachment; filename="{name}"')
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
+        if "until_closed" in query:
+            self.wfile.write(data[:len(data) // 2])
+            self.wfile.flush()
+            self.connection.settimeout(30)
+            try:
+                while self.connection.recv(65536):
+                    pass
+            except TimeoutError:
+                return
+            except ConnectionError:
+                pass
+            record("closed", name)
+            self.close_connection = True
+            return
         if "fail" in query or "hold" in query:
             self.wfile.write(data[:len(data) // 2])
             self.wfile.flush()
@@ -169,8 +185,8 @@ class Downloads:
             (system / shared).symlink_to(Path("/usr/share") / shared)
         self.layout.env["XDG_DATA_DIRS"] = str(system)
 
-    def run(self):
-        self.shell = self.start()
+    def run(self, **options):
+        self.shell = self.start(**options)
         self.window = self.shell.wait_window()
         # The page is shown and waits for its first link.
         wait_for(lambda: "1" in self.notes("asked"), 60, "the server's page to ask for a link")
@@ -289,33 +305,64 @@ def test_programs_scripts_and_launchers_are_saved_and_not_opened(downloads, layo
     downloads.finish()
 
 
-def test_overlapping_downloads_open_the_last_requested_once(downloads):
+# Downloads under way at once, each held by the server until its end. A step
+# "NAME" requests NAME.csv, "NAME!" one that the server breaks off in the
+# middle; "take NAME" has a file of that name appear while the data arrives,
+# so that the download ends under the next free name; "end NAME" lets the
+# last one of that name end. The file opened, if any, is the last requested
+# download's, at its own end: an earlier download's end opens nothing and
+# leaves it its turn.
+@pytest.mark.parametrize("steps, opened", [
+    (["a", "b", "end a", "end b"], ["b.csv"]),
+    (["a", "b", "end b", "end a"], ["b.csv"]),
+    (["a!", "b", "end a", "end b"], ["b.csv"]),
+    (["a", "b", "take a", "end a", "end b"], ["b.csv"]),
+    (["a", "b", "take b", "end b", "end a"], ["b (1).csv"]),
+    # B's name is free again once it has failed, and the next request of it
+    # takes it.
+    (["a", "b!", "end b", "b", "end a", "end b"], ["b.csv"]),
+], ids=["a-then-b", "b-then-a", "a-fails", "a-renamed", "b-renamed", "b-fails-and-returns"])
+def test_of_overlapping_downloads_the_last_requested_is_opened_at_its_own_end(
+        downloads, steps, opened):
     downloads.run()
-    downloads.download("a.csv", type="text/csv", hold="gate-a")
-    downloads.wait_arriving(1)
-    downloads.download("b.csv", type="text/csv", hold="gate-b")
-    downloads.wait_arriving(2)
-    assert downloads.visible_names() == []
+    held = {}  # name: (gate, breaks off, name it ends under)
+    for step in steps:
+        action, _, name = step.rpartition(" ")
+        if not action:
+            name, breaks = name.rstrip("!"), name.endswith("!")
+            gate = f"gate-{len(held)}-{name}"
+            held[name] = (gate, breaks, f"{name}.csv")
+            downloads.download(f"{name}.csv", type="text/csv", hold=gate,
+                               **({"fail": 1} if breaks else {}))
+            downloads.wait_arriving(len(downloads.arriving()) + 1)
+        elif action == "take":
+            gate, breaks, _ = held[name]
+            (downloads.folder / f"{name}.csv").write_text("écrit pendant le téléchargement\n")
+            held[name] = (gate, breaks, f"{name} (1).csv")
+        else:
+            gate, breaks, final = held[name]
+            under_way = len(downloads.arriving())
+            downloads.gate(gate)
+            if breaks:
+                wait_for(lambda: len(downloads.arriving()) == under_way - 1, 30,
+                         f"{name}'s files to go")
+                continue
+            downloads.wait_file(final, downloads.content(f"{name}.csv"))
+            if final in opened:
+                assert downloads.wait_opened(1) == [str(downloads.folder / final)]
 
-    # A finishes first: B's destination is the one to open, and nothing is
-    # there yet, so nothing opens.
-    downloads.gate("gate-a")
-    a = downloads.wait_file("a.csv", downloads.content("a.csv"))
-    # B's own finish finds nothing left to open.
-    downloads.gate("gate-b")
-    b = downloads.wait_file("b.csv", downloads.content("b.csv"))
-
-    downloads.download("c.csv", type="text/csv")
-    c = downloads.wait_file("c.csv", downloads.content("c.csv"))
-    assert downloads.wait_opened(1) == [str(c)]
-    assert str(a) not in downloads.opened() and str(b) not in downloads.opened()
+    # A landmark: every open before it has been recorded.
+    downloads.download("fin.csv", type="text/csv")
+    landmark = downloads.wait_file("fin.csv", downloads.content("fin.csv"))
+    expected = [str(downloads.folder / name) for name in opened]
+    assert downloads.wait_opened(len(expected) + 1) == [*expected, str(landmark)]
     downloads.finish()
 
 
 # Over HTTP/1.1 the engine reports the failure; over HTTP/1.0 it reports a
 # success, and the length the response announced shows the body cut short.
 @pytest.mark.parametrize("protocol", ["http11", "http10"])
-def test_a_failed_download_opens_nothing_and_its_destination_waits(downloads, protocol):
+def test_a_failed_download_opens_nothing_and_an_earlier_ones_end_neither(downloads, protocol):
     downloads.run()
     downloads.download("g.csv", type="text/csv", hold="gate-g")
     downloads.wait_arriving(1)
@@ -328,17 +375,15 @@ def test_a_failed_download_opens_nothing_and_its_destination_waits(downloads, pr
     # Left: G's temporary file, still arriving; no file bears a name.
     wait_for(lambda: len(downloads.arriving()) == 1, 30, "the failed download's files to go")
     assert downloads.visible_names() == []
-    # A file now lies at F's destination: the next successful finish, G's,
-    # opens it, as the destination of the last request.
-    failed = downloads.folder / "f.csv"
-    failed.write_text("écrit après l'échec\n")
+    # A file now lies at F's destination, the last requested: G's end opens
+    # neither it nor G's own file.
+    (downloads.folder / "f.csv").write_text("écrit après l'échec\n")
     downloads.gate("gate-g")
     g = downloads.wait_file("g.csv", downloads.content("g.csv"))
-    assert downloads.wait_opened(1) == [str(failed)]
 
     downloads.download("h.csv", type="text/csv")
     h = downloads.wait_file("h.csv", downloads.content("h.csv"))
-    assert downloads.wait_opened(2) == [str(failed), str(h)]
+    assert downloads.wait_opened(1) == [str(h)]
     assert str(g) not in downloads.opened()
     downloads.finish()
 
@@ -439,6 +484,23 @@ def test_a_download_the_program_cannot_save_is_reported_in_one_line(downloads, l
     assert downloads.folder.read_text() == "pas un dossier\n"
     downloads.xserver.close(downloads.window)
     assert downloads.shell.wait_exit() == 0, downloads.shell.stderr()
+
+
+def test_a_download_that_cannot_be_saved_while_nobody_reads_standard_error_holds_nothing_back(
+        downloads):
+    downloads.folder.write_text("pas un dossier\n")
+    # Standard error is a full pipe that nobody reads: a write to it would
+    # wait for good.
+    downloads.run(unread_stderr=True)
+
+    # Each save fails on the window's main thread, which has a line to say of
+    # it; the second download is given up only if that thread is still free.
+    for name in ("rapport.csv", "notes.csv"):
+        downloads.download(name, type="text/csv", until_closed=1)
+        wait_for(lambda: name in downloads.notes("closed"), 30, f"{name!r} to be given up")
+    downloads.xserver.close(downloads.window)
+    assert downloads.shell.wait_exit() == 0
+    assert downloads.folder.read_text() == "pas un dossier\n"
 
 
 def test_a_name_with_a_nul_is_no_name_and_the_address_does_not_name_the_file(downloads):

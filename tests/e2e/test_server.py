@@ -242,8 +242,13 @@ wait_for_end_of_input()
     wait_for(lambda: shows_server_page(xserver), 30, "the server's page")
 
 
+# A desktop may name GTK modules that are not installed: GTK says so on
+# standard error as it starts, before the window is made.
+@pytest.mark.parametrize("gtk_modules", [None, "module-absent"])
 def test_a_standard_error_that_nobody_reads_holds_back_neither_the_page_nor_the_exit(
-        start, layout, xserver):
+        start, layout, xserver, gtk_modules):
+    if gtk_modules:
+        layout.env["GTK_MODULES"] = gtk_modules
     layout.place_server(script(r"""
 port = serve("#123456")
 line = b"migration appliquee: " + b"0123456789" * 8 + b"\n"

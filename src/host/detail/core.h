@@ -4,8 +4,10 @@
 // windows share. Not part of the host's interface.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "host/browsing_data.h"
 #include "host/context.h"
 #include "host/detail/commands.h"
 #include "host/detail/window_registry.h"
@@ -37,6 +39,8 @@ struct AppCore {
     SetupHook setup;
     RunHandler handler;
     std::shared_ptr<Engine> engine;
+    // Set when the host is built; read-only afterwards.
+    std::optional<BrowsingDataInMemory> browsing_data_in_memory;
     bool exiting = false;  // the loop has ended; windows going now change nothing
 };
 

@@ -5,7 +5,9 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 
+#include "host/browsing_data.h"
 #include "host/context.h"
 #include "host/error.h"
 
@@ -13,8 +15,14 @@ namespace host {
 
 struct Engine;
 
+struct StartedEngine {
+    std::shared_ptr<Engine> engine;
+    // Set when the pages keep their data in memory only.
+    std::optional<BrowsingDataInMemory> in_memory;
+};
+
 // Opens the display and sets up the browser engine for this application: its
 // data folders, its page scheme, the default window icon. Main thread only.
-std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& context);
+std::expected<StartedEngine, Error> start_engine(const AppContext& context);
 
 }  // namespace host

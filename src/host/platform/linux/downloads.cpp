@@ -37,7 +37,9 @@ struct Transfer {
     // The final name, chosen but not made until the data is complete.
     std::optional<std::filesystem::path> destination;
     std::filesystem::path temporary;
-    bool announced = false;  // the handler has heard of the request
+    // The destination as the request's event held it when the handler
+    // answered; nothing until the handler has heard of the request.
+    std::optional<std::filesystem::path> requested;
     bool failed = false;
     // Why the host could not save the data, when it could not.
     std::optional<Error> save_error;
@@ -105,9 +107,9 @@ std::optional<std::filesystem::path> ask_for_destination(Transfer& transfer,
         return proposed;
     }
     DownloadEvent event = DownloadRequested{transfer.url, proposed};
-    transfer.announced = true;
     const bool proceed = transfer.window->on_download(Webview{transfer.window}, event);
-    const auto chosen = std::get<DownloadRequested>(event).destination.lexically_normal();
+    transfer.requested = std::get<DownloadRequested>(event).destination;
+    const auto chosen = transfer.requested->lexically_normal();
     if (!proceed) {
         return std::nullopt;
     }
@@ -192,9 +194,11 @@ bool cut_short(WebKitDownload* download) {
 }
 
 // Gives the complete data its final name. Should something else have taken
-// the name meanwhile, the download takes the next free one, and the handler
-// hears of it as where the download now goes: the file it remembers is the
-// one that is there. Nothing when the data could not be put in place.
+// the name meanwhile, the download takes the next free one, which the
+// finished event names as where the file lies. The handler is not asked
+// again: its answer to the request stands, and the finished event still
+// names the destination it answered for. Nothing when the data could not be
+// put in place.
 std::optional<std::filesystem::path> place(Transfer& transfer) {
     for (int attempt = 0; attempt < max_new_names; ++attempt) {
         auto placement = move_into_place(transfer.temporary, *transfer.destination);
@@ -210,11 +214,7 @@ std::optional<std::filesystem::path> place(Transfer& transfer) {
             transfer.save_error = next.error();
             return std::nullopt;
         }
-        auto destination = ask_for_destination(transfer, std::move(*next));
-        if (!destination) {
-            return std::nullopt;
-        }
-        transfer.destination = std::move(*destination);
+        transfer.destination = std::move(*next);
     }
     transfer.save_error = Error{"every name chosen for " + transfer.destination->string() +
                                 " was taken before the download could have it"};
@@ -243,14 +243,13 @@ std::optional<std::filesystem::path> settle(WebKitDownload* download, Transfer& 
 void on_finished(WebKitDownload* download, gpointer) {
     Transfer& transfer = transfer_of(download);
     auto placed = settle(download, transfer);
-    if (transfer.window == nullptr || (!transfer.announced && !transfer.save_error)) {
+    if (transfer.window == nullptr || (!transfer.requested && !transfer.save_error)) {
         return;
     }
-    transfer.announced = false;
     const bool success = placed.has_value();
-    DownloadEvent event =
-        DownloadFinished{transfer.url, std::move(placed), success,
-                         success ? std::nullopt : std::exchange(transfer.save_error, std::nullopt)};
+    DownloadEvent event = DownloadFinished{
+        transfer.url, std::exchange(transfer.requested, std::nullopt), std::move(placed), success,
+        success ? std::nullopt : std::exchange(transfer.save_error, std::nullopt)};
     transfer.window->on_download(Webview{transfer.window}, event);
 }
 

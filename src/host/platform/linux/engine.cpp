@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -32,33 +31,65 @@ std::unexpected<Error> no_display() {
 
 // The engine stops the whole process when it cannot use one of its folders:
 // each is made, if need be, and checked first.
-std::expected<void, Error> check_folder(const std::filesystem::path& folder,
-                                        std::string_view role) {
-    const std::string named = "the browser " + std::string{role} + " folder " + folder.string();
+std::expected<void, std::error_code> make_usable_folder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error && error != std::errc::file_exists) {
-        return std::unexpected(Error{named + " cannot be created: " + error.message()});
+        return std::unexpected(error);
     }
     if (!std::filesystem::is_directory(folder, error)) {
-        return std::unexpected(Error{named + " is not a folder"});
+        return std::unexpected(std::make_error_code(std::errc::not_a_directory));
     }
     if (::access(folder.c_str(), R_OK | W_OK | X_OK) != 0) {
-        return std::unexpected(
-            Error{named + " cannot be used: " + std::generic_category().message(errno)});
+        return std::unexpected(std::error_code{errno, std::generic_category()});
     }
     return {};
 }
 
+// Something that is no folder has the folder's name: a file, or a link to
+// nothing. That is no home the user cannot write but a fault to mend.
+bool taken_by_something_else(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    const auto type = std::filesystem::symlink_status(folder, ignored).type();
+    return type != std::filesystem::file_type::none &&
+           type != std::filesystem::file_type::not_found &&
+           !std::filesystem::is_directory(folder, ignored);
+}
+
+struct WebContext {
+    WebKitWebContext* context = nullptr;
+    std::optional<BrowsingDataInMemory> in_memory;
+};
+
+WebContext context_with(WebKitWebsiteDataManager* manager,
+                        std::optional<BrowsingDataInMemory> in_memory) {
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    // A window may show any page a local server sends it: keep the web
+    // process confined.
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    return {context, std::move(in_memory)};
+}
+
 // Pages' cookies, storage and cache live in folders named after the
 // application, so two applications (or two identifiers) never share them.
-std::expected<WebKitWebContext*, Error> make_web_context(const std::string& identifier) {
+// When the user's home cannot be written (read-only, or missing), they live
+// in memory for the run alone, rather than the program not starting.
+std::expected<WebContext, Error> make_web_context(const std::string& identifier) {
     auto data = std::filesystem::path{g_get_user_data_dir()} / identifier;
     auto cache = std::filesystem::path{g_get_user_cache_dir()} / identifier;
     for (const auto& [folder, role] : {std::pair{data, "data"}, std::pair{cache, "cache"}}) {
-        if (auto usable = check_folder(folder, role); !usable) {
-            return std::unexpected(usable.error());
+        auto usable = make_usable_folder(folder);
+        if (usable) {
+            continue;
         }
+        if (taken_by_something_else(folder)) {
+            return std::unexpected(Error{"the browser " + std::string{role} + " folder " +
+                                         folder.string() +
+                                         " cannot be created: " + usable.error().message()});
+        }
+        return context_with(webkit_website_data_manager_new_ephemeral(),
+                            BrowsingDataInMemory{folder, Error{usable.error().message()}});
     }
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
@@ -66,12 +97,7 @@ std::expected<WebKitWebContext*, Error> make_web_context(const std::string& iden
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(manager), (data / "cookies.sqlite").c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
-    // A window may show any page a local server sends it: keep the web
-    // process confined.
-    webkit_web_context_set_sandbox_enabled(context, TRUE);
-    return context;
+    return context_with(manager, std::nullopt);
 }
 
 // When its first view settings are made, the engine decides once and for all
@@ -117,8 +143,15 @@ std::expected<void, Error> set_default_icon(const Icon& icon) {
 
 }  // namespace
 
-std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& context) {
+std::expected<StartedEngine, Error> start_engine(const AppContext& context) {
     assert_main_thread();
+    // A write to a pipe whose reader has gone then fails with EPIPE, which the
+    // writer handles, instead of ending the program.
+    signal(SIGPIPE, SIG_IGN);
+    // Before GTK starts, which may already have something to say (a module
+    // the desktop names that is not installed): a standard error that nobody
+    // reads must not hold the main thread back even then.
+    take_over_stderr();
     // The window class and the name the desktop shows come from the
     // application, not from the executable's file name. Both parts of the
     // class are the identifier, which also names the desktop entry, so that
@@ -133,10 +166,6 @@ std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& con
         return no_display();
     }
     gdk_set_program_class(context.settings.identifier.c_str());
-    // A write to a pipe whose reader has gone then fails with EPIPE, which the
-    // writer handles, instead of ending the program.
-    signal(SIGPIPE, SIG_IGN);
-    take_over_stderr();
     map_large_allocations_apart();
 
     if (auto icon = set_default_icon(context.default_window_icon); !icon) {
@@ -147,14 +176,14 @@ std::expected<std::shared_ptr<Engine>, Error> start_engine(const AppContext& con
         return std::unexpected(web_context.error());
     }
     auto engine = std::make_shared<Engine>();
-    engine->web_context = *web_context;
+    engine->web_context = web_context->context;
     // Every view says it again, whatever the engine decided at its start.
     engine->acceleration = context.settings.hardware_acceleration == HardwareAcceleration::Off
                                ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
                                : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
     register_app_scheme(engine->web_context, context.assets);
     watch_downloads(engine->web_context);
-    return engine;
+    return StartedEngine{std::move(engine), std::move(web_context->in_memory)};
 }
 
 }  // namespace host
