@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,15 @@ class Image : public Resource {
 
     const ImageData data;
 };
+
+// Files larger than this are not read: no icon comes near it.
+inline constexpr std::size_t largest_image_file = 64 * 1024 * 1024;
+
+// The bytes of the file at the path, which must be a regular file (not a
+// folder, a device or a pipe, which may never end or block the reader) of
+// `largest_image_file` bytes at most, whatever size it says it has (files
+// of /proc say 0). The error says why it cannot be read, the path first.
+Result<std::vector<std::uint8_t>> read_image_file(const std::string& path);
 
 // A PNG or an ICO file's bytes; the ICO's largest image.
 Result<ImageData> decode_image(std::span<const std::uint8_t> bytes);
