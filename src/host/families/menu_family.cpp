@@ -52,6 +52,10 @@ struct MenuCall : PageCall {
         if (!list.is_array()) {
             return std::unexpected(must);
         }
+        // So many items can never be shown: refused before each is looked at.
+        if (list.size() > largest_menu) {
+            return std::unexpected(too_many_entries());
+        }
         std::vector<NodeRef> items;
         for (const auto& entry : list) {
             if (!entry.is_number_integer()) {

@@ -25,6 +25,15 @@ enum class ItemKind { Menu, Submenu, Text, Check, Icon, Predefined };
 // over, would otherwise ask for millions of widgets.
 inline constexpr std::size_t largest_menu = 4096;
 
+// The refusal of a menu of more entries.
+std::string too_many_entries();
+
+// The deepest submenus may nest in a menu shown: far deeper than anyone
+// finds their way through, and shallow enough for the toolkit (which makes
+// and destroys a menu's submenus recursively) and for the status-notifier
+// protocol (whose messages nest 32 levels at most).
+inline constexpr std::size_t deepest_menu = 16;
+
 // Items whose action the host carries out itself.
 enum class PredefinedItem {
     Separator,
@@ -71,7 +80,7 @@ class MenuNode : public Resource {
     // The first item with that id, depth first.
     std::shared_ptr<MenuNode> find(std::string_view wanted) const;
     // An error when the menu, shown, would have more than `largest_menu`
-    // entries.
+    // entries, or nest its submenus more than `deepest_menu` deep.
     Result<void> check_size() const;
 
     const ItemKind kind_of;

@@ -24,8 +24,12 @@ std::vector<std::shared_ptr<MenuNode>> window_menus();
 // Makes again the menu bars that show the node, after it has changed.
 void refresh_window_menus(const MenuNode& changed);
 // Pops the menu up at a point of the window's client area (physical
-// pixels), or at the pointer.
+// pixels), or at the pointer. One pop-up is open at a time: the one before
+// closes, so that a page cannot open them faster than anyone closes them.
+// It holds the menu until it closes.
 Result<void> popup_menu(std::shared_ptr<MenuNode> menu, const WindowState& window,
                         std::optional<Position> at);
+// Closes the pop-up that shows the menu, if one does.
+void close_popup_menu(const MenuNode& menu);
 
 }  // namespace host::families

@@ -127,6 +127,10 @@ void refresh_window_menus(const MenuNode& changed) {
 
 namespace {
 
+// The pop-up open now, if any; cleared when it is destroyed.
+GtkWidget* open_popup = nullptr;
+constexpr const char* popup_key = "coquille-popup-menu";
+
 // A page asks for a pop-up from a script, not from an input event of GTK's:
 // the pop-up gets an event of its own to start from, on the window and the
 // pointer, so that GTK knows which device to grab (and says nothing about a
@@ -154,7 +158,15 @@ Result<void> popup_menu(std::shared_ptr<MenuNode> menu, const WindowState& state
     if (surface == nullptr || !gtk_widget_get_mapped(window)) {
         return std::unexpected("the window \"" + state.label + "\" is not on screen");
     }
+    if (open_popup != nullptr) {
+        gtk_widget_destroy(open_popup);
+    }
     GtkWidget* popup = transient_menu(*menu);
+    open_popup = popup;
+    g_object_add_weak_pointer(G_OBJECT(popup), reinterpret_cast<gpointer*>(&open_popup));
+    g_object_set_data_full(
+        G_OBJECT(popup), popup_key, new std::shared_ptr<MenuNode>{std::move(menu)},
+        [](gpointer held) { delete static_cast<std::shared_ptr<MenuNode>*>(held); });
     gtk_menu_attach_to_widget(GTK_MENU(popup), window, nullptr);
     GdkEvent* trigger = trigger_in(surface);
     if (at) {
@@ -173,6 +185,18 @@ Result<void> popup_menu(std::shared_ptr<MenuNode> menu, const WindowState& state
                         "the pointer or the keyboard"});
     }
     return {};
+}
+
+void close_popup_menu(const MenuNode& menu) {
+    assert_main_thread();
+    if (open_popup == nullptr) {
+        return;
+    }
+    auto* shown =
+        static_cast<std::shared_ptr<MenuNode>*>(g_object_get_data(G_OBJECT(open_popup), popup_key));
+    if (shown != nullptr && shown->get() == &menu) {
+        gtk_widget_destroy(open_popup);
+    }
 }
 
 }  // namespace host::families
