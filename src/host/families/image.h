@@ -29,6 +29,9 @@ class Image : public Resource {
   public:
     explicit Image(ImageData image) : data{std::move(image)} {}
     std::string_view kind() const override { return "an image"; }
+    // The platform's objects made from an image (for a menu, a tray icon)
+    // share its pixels or are counted where it is shown.
+    std::size_t kept_bytes() const override { return sizeof(Image) + data.rgba.capacity(); }
 
     const ImageData data;
 };

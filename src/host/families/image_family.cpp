@@ -64,7 +64,8 @@ using Maker = Result<ImageData> (*)(const Json&);
 
 // Reading a large image's pixels from the arguments, or its file, and letting
 // go of the arguments take long: that is done on a worker, and the window's
-// main thread only files the image under the page that made it.
+// main thread only files the image under the page that made it, if the
+// page may keep it.
 CommandHandler making(std::shared_ptr<FamilyState> state, Maker make) {
     return [state, make](Invocation call, Reply reply) {
         call.app.runtime().spawn([state, make, owner = page_of(call.caller),
@@ -75,12 +76,14 @@ CommandHandler making(std::shared_ptr<FamilyState> state, Maker make) {
                 post_to_main([state = std::move(state), owner = std::move(owner),
                               image = std::move(image), reply = std::move(reply)]() mutable {
                     reply.guard([&] {
-                        if (!image) {
-                            std::move(reply).reject(std::move(image.error()));
+                        auto filed = image ? state->resources.add(
+                                                 owner, std::make_shared<Image>(std::move(*image)))
+                                           : std::unexpected(std::move(image.error()));
+                        if (!filed) {
+                            std::move(reply).reject(std::move(filed.error()));
                             return;
                         }
-                        std::move(reply).resolve(state->resources.add(
-                            owner, std::make_shared<Image>(std::move(*image))));
+                        std::move(reply).resolve(*filed);
                     });
                 });
             });

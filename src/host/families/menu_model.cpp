@@ -223,6 +223,13 @@ std::string_view MenuNode::kind() const {
     return "a menu item";
 }
 
+std::size_t MenuNode::kept_bytes() const {
+    // A handler is a callback of the page's, kept by the function.
+    constexpr std::size_t handler_bytes = 64;
+    return sizeof(MenuNode) + text.capacity() + id.capacity() +
+           items.capacity() * sizeof(items[0]) + (on_activate ? handler_bytes : 0);
+}
+
 // A menu that leaves its page's hands leaves the windows that show it, and
 // its pop-up closes.
 void MenuNode::release() {
@@ -242,12 +249,24 @@ namespace {
 // a menu that can be shown, and the others keep their own stack.
 using Visited = std::unordered_set<const MenuNode*>;
 
+// What the platform makes of one entry where it is shown, as measured with
+// GTK's menu items: about 3.6 KiB of widgets each, and, once the entry is on
+// screen, about 73 bytes for each byte of its text (the label's copy and its
+// layout); an icon is copied at 16 x 16 pixels with its image widget.
+constexpr std::size_t shown_entry_bytes = 4 * 1024;
+constexpr std::size_t shown_text_factor = 80;
+constexpr std::size_t shown_icon_bytes = 2 * 1024;
+
+// Past any bound, so that a menu of menus of menus does not overflow.
+constexpr std::size_t huge = std::size_t{1} << 62;
+
 // The menu below a node, as shown: its entries, each submenu's counted every
 // place it appears, up to just past `largest_menu`; how deep its submenus
-// nest, up to just past `deepest_menu`.
+// nest, up to just past `deepest_menu`; what the platform makes of it.
 struct Measure {
     std::size_t entries = 0;
     std::size_t depth = 0;
+    std::size_t bytes = 0;
 };
 
 using Measured = std::unordered_map<const MenuNode*, Measure>;
@@ -268,6 +287,9 @@ Measure measure_below(const MenuNode& node, std::size_t level, Measured& measure
         if (item->holds_items()) {
             measure.depth = std::min(std::max(measure.depth, below.depth + 1), deepest_menu + 1);
         }
+        std::size_t entry = shown_entry_bytes + item->text.size() * shown_text_factor +
+                            (item->icon ? shown_icon_bytes : 0);
+        measure.bytes = std::min(measure.bytes + entry + below.bytes, huge);
     }
     measured.emplace(&node, measure);
     return measure;
@@ -320,6 +342,13 @@ std::shared_ptr<MenuNode> MenuNode::find(std::string_view wanted) const {
 }
 
 Result<void> MenuNode::check_size() const {
+    if (auto shown = shown_bytes(); !shown) {
+        return std::unexpected(shown.error());
+    }
+    return {};
+}
+
+Result<std::size_t> MenuNode::shown_bytes() const {
     auto shown = measure(*this);
     if (shown.entries > largest_menu) {
         return std::unexpected(too_many_entries());
@@ -328,7 +357,7 @@ Result<void> MenuNode::check_size() const {
         return std::unexpected("the menu would nest submenus more than " +
                                std::to_string(deepest_menu) + " deep");
     }
-    return {};
+    return shown.bytes;
 }
 
 }  // namespace host::families
