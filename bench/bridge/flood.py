@@ -9,13 +9,16 @@ floods the bridge in one of these ways, one shell each:
             with `rgba` (the longest answer) and closed, again and again for
             8 s;
   oversized calls with a 100 MB string argument, one after the other, for 8 s;
-  small     100,000 calls of `app|version` made at once.
+  small     100,000 calls of `app|version` made at once;
+  kept      400 images of 1024 x 1024 (from one PNG file's bytes) made and
+            kept by the page, which then goes (the window shows about:blank).
 
 Meanwhile a click goes to the window every 20 ms (XTest), followed at once
 by a _NET_WM_PING: GTK answers the ping from its main thread when it takes
 the events that came before it, so the time from the click to the answer is
 how late the window handled the click. The shell's resident memory is
-sampled throughout: before the flood, its peak, and 10 s after.
+sampled throughout: before the flood, its peak, and 10 s after (for
+`kept`, 10 s after the page has gone).
 
 Usage: bench/bridge/flood.py BUILD_DIR [KIND...]
 """
@@ -105,13 +108,38 @@ const floods = {
     const answers = await Promise.allSettled(calls);
     return `${answers.filter((a) => a.status === "fulfilled").length} answered`;
   },
+  async kept() {
+    const canvas = document.createElement("canvas");
+    canvas.width = canvas.height = 1024;
+    const context = canvas.getContext("2d");
+    context.fillStyle = "#336699";
+    context.fillRect(0, 0, 1024, 1024);
+    const png = await new Promise((done) => canvas.toBlob(done, "image/png"));
+    const bytes = new Uint8Array(await png.arrayBuffer());
+    const kept = [];
+    let refused = 0, error = "";
+    for (let i = 0; i < 400; i++) {
+      try {
+        kept.push(await window.__hote__.image.Image.fromBytes(bytes));
+      } catch (failure) {
+        refused++;
+        error = failure.message;
+      }
+    }
+    return `${kept.length} images kept, ${refused} refused` + (error ? `: ${error}` : "");
+  },
 };
+// The pages that keep what they made go once they have said so.
+const goes = {kept: true};
 window.addEventListener("load", async () => {
   await note("loaded");
   await new Promise((resolve) => setTimeout(resolve, GO_AFTER_MS));
   await note("start");
   const said = await floods[KIND]();
   await note("end " + said);
+  if (goes[KIND]) {
+    location.href = "about:blank";
+  }
 });
 </script></head><body style="margin:0;height:100vh;background:#203040"></body></html>'''
 
@@ -246,7 +274,7 @@ def run(build, xvfb, kind):
 
 def main():
     build = sys.argv[1]
-    kinds = sys.argv[2:] or ["maximal", "oversized", "small"]
+    kinds = sys.argv[2:] or ["maximal", "oversized", "small", "kept"]
     xvfb = Xvfb()
     try:
         for kind in kinds:

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/detail/reply_state.h"
+#include "host/diagnostics.h"
 
 namespace host {
 
@@ -16,6 +17,16 @@ void Reply::resolve(nlohmann::json value) && {
 void Reply::reject(std::string message) && {
     state_->answer(std::unexpected(std::move(message)));
     state_.reset();
+}
+
+void Reply::refuse_for_exception(const std::shared_ptr<ReplyState>& state) noexcept {
+    try {
+        state->answer(std::unexpected("Command " + state->name +
+                                      " failed: " + handled_exception().value_or("no exception")));
+    } catch (...) {
+        // Not even the refusal's text could be made: the reply, once let go
+        // of, still answers that the call gave none.
+    }
 }
 
 CommandHandler immediate(ImmediateCommand command) {

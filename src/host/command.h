@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/app.h"
 #include "host/caller.h"
@@ -34,7 +35,28 @@ class Reply {
     void resolve(nlohmann::json value) &&;
     void reject(std::string message) &&;
 
+    // Runs one step of the operation that this reply answers, on whichever
+    // thread the step runs (the main thread, a worker, the main loop later
+    // on); the step may take the reply along. An exception that the step
+    // lets out (no memory for a page's large value, say), which would end
+    // the program on a worker or in the main loop, refuses the call
+    // instead: "Command NAME failed: TYPE: WHAT". Every operation runs
+    // within one: the host guards each call, and an operation guards each
+    // step it hands to a worker or to the main loop.
+    template <class Step>
+    void guard(Step&& step) const {
+        auto state = state_;
+        try {
+            std::forward<Step>(step)();
+        } catch (...) {
+            refuse_for_exception(state);
+        }
+    }
+
   private:
+    // In a catch block: refuses the call with the exception being handled.
+    static void refuse_for_exception(const std::shared_ptr<ReplyState>& state) noexcept;
+
     std::shared_ptr<ReplyState> state_;
 };
 

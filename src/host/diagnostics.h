@@ -2,7 +2,9 @@
 
 // The process's standard error, shared by every thread.
 
+#include <optional>
 #include <source_location>
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -13,8 +15,19 @@ namespace host {
 void write_stderr(std::string_view text);
 
 // Writes the report and where it arose, then ends the process at once,
-// abnormally: no exit events, no handlers, no clean-up.
+// abnormally: no exit events, no handlers, no clean-up. What the program
+// wrote to standard error before goes out first.
 [[noreturn]] void fatal_stop(std::string_view report,
                              std::source_location where = std::source_location::current());
+
+// The exception being handled, in a catch block or by std::terminate: its
+// type, then what it says, such as "std::length_error: vector::reserve".
+// Nothing when no exception is being handled.
+std::optional<std::string> handled_exception();
+
+// The program's terminate handler: an exception that nothing caught (or a
+// call of std::terminate) ends the process as a fatal stop does, with one
+// line that names the exception's type and what it says.
+[[noreturn]] void end_on_uncaught_exception();
 
 }  // namespace host

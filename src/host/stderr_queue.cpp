@@ -1,5 +1,6 @@
 #include "host/stderr_queue.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -14,6 +15,11 @@ namespace {
 constexpr std::size_t batch_bytes = 64 * 1024;
 constexpr auto gathering = std::chrono::milliseconds{2};
 
+// Outside the queue, which is made on first use: a signal handler may read
+// it before anything was queued.
+std::atomic<std::size_t> unwritten = 0;
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+
 // The texts waiting, and the writer that takes them all at once: a stream
 // that keeps up gets few, large writes.
 class Queue {
@@ -27,6 +33,7 @@ class Queue {
         start_writer();
         auto before = waiting_.size();
         waiting_ += text;
+        unwritten += text.size();
         // The writer waits for a first text, then for a batch's worth.
         if (before == 0 || (before < batch_bytes && waiting_.size() >= batch_bytes)) {
             queued_.notify_one();
@@ -61,6 +68,7 @@ class Queue {
             writing_ = true;
             lock.unlock();
             write_stderr(batch);
+            unwritten -= batch.size();
             batch.clear();
             // A large batch gives its memory back.
             if (batch.capacity() > stderr_queue_bytes) {
@@ -94,6 +102,10 @@ void queue_stderr(std::string_view text) {
 
 void flush_stderr(std::chrono::milliseconds patience) {
     queue().flush(patience);
+}
+
+std::size_t stderr_unwritten() {
+    return unwritten;
 }
 
 }  // namespace host

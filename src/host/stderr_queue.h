@@ -26,4 +26,8 @@ void queue_stderr(std::string_view text);
 // patience given: at the end of the process, the stream may be stuck.
 void flush_stderr(std::chrono::milliseconds patience);
 
+// How many bytes are queued and not written yet. It takes no lock, so that a
+// process ending on a fatal signal may wait for them from its handler.
+std::size_t stderr_unwritten();
+
 }  // namespace host

@@ -275,6 +275,28 @@ def test_images_round_trip_their_pixels(start, layout):
     assert answers["after close"]["error"].startswith("there is no resource with id ")
 
 
+def test_image_paths_that_name_no_image_file_are_refused_and_the_program_goes_on(start, layout):
+    fifo = layout.root / "tube.png"
+    os.mkfifo(fifo)
+    paths = {
+        "/proc/self/pagemap": 'the image "/proc/self/pagemap" is larger than 64 MiB',
+        "/proc/self/mem": 'cannot read the image "/proc/self/mem": Input/output error',
+        str(fifo): f'cannot read the image "{fifo}": it is not a regular file',
+        "/dev/zero": 'cannot read the image "/dev/zero": it is not a regular file',
+        str(layout.root): f'cannot read the image "{layout.root}": it is a folder',
+    }
+    shell, _, answers = run_page(start, layout, "paths", f"""
+    for (const path of {json.dumps(list(paths))}) {{
+        await attempt(path, () => hote.image.Image.fromPath(path));
+    }}
+    await attempt("after", async () => (await hote.image.Image.new([1, 2, 3, 4], 1, 1)).size());
+""")
+    for path, error in paths.items():
+        assert answers[path] == {"error": error}, path
+    assert answers["after"] == ok({"width": 1, "height": 1})
+    assert shell.process.poll() is None
+
+
 def test_a_menu_is_built_read_back_and_shown_above_the_page(start, layout):
     _, _, answers = run_page(start, layout, "menu", """
     const {Menu, Submenu, MenuItem, CheckMenuItem, PredefinedMenuItem} = hote.menu;

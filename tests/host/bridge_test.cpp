@@ -74,8 +74,9 @@ std::string page(const std::string& script) {
 }
 
 // The test's family, "test". Its operations answer at once, later from
-// another thread, never, by throwing, and by calling the page back (once,
-// or with one value for each callback named); "count" counts its calls.
+// another thread, never, by throwing (on the main thread or on a worker, a
+// std::exception or not), and by calling the page back (once, or with one
+// value for each callback named); "count" counts its calls.
 struct Kept {
     std::mutex mutex;
     std::optional<host::PageCallback> callback;
@@ -133,6 +134,13 @@ host::CommandFamily test_family(const std::shared_ptr<Kept>& kept) {
         .add("throws",
              [](host::Invocation, host::Reply) -> void {
                  throw std::runtime_error("the arguments were wrong");
+             })
+        .add("throws_other", [](host::Invocation, host::Reply) -> void { throw 42; })
+        .add("throws_later",
+             [](host::Invocation call, host::Reply reply) {
+                 call.app.runtime().spawn([reply = std::move(reply)]() mutable {
+                     reply.guard([] { throw std::length_error("vector::reserve"); });
+                 });
              })
         .add("subscribe",
              [](host::Invocation call, host::Reply reply) {
@@ -202,9 +210,10 @@ class TestPlugin : public host::Plugin {
 // Every operation of "test" (but "refused") and "absent|x" are granted to
 // the local pages of the window "principale"; "report" to every window.
 host::Policy test_policy() {
-    std::vector<std::string> operations = {
-        "echo", "later", "never", "throws",      "subscribe", "keep",    "after",
-        "send", "load",  "count", "end_process", "report",    "missing", "refused"};
+    std::vector<std::string> operations = {"echo",         "later",        "never",     "throws",
+                                           "throws_other", "throws_later", "subscribe", "keep",
+                                           "after",        "send",         "load",      "count",
+                                           "end_process",  "report",       "missing",   "refused"};
     host::FamilyPermissions test{"test", {}, {}};
     for (const auto& operation : operations) {
         test.permissions.push_back({"allow-" + operation, {operation}, {}});
@@ -300,6 +309,8 @@ TEST(Bridge, ALocalPageGetsEachAnswerOrTheTextOfEachFailure) {
   results.later = await attempt("plugin:test|later");
   results.never = await attempt("plugin:test|never");
   results.throws = await attempt("plugin:test|throws");
+  results.throwsOther = await attempt("plugin:test|throws_other");
+  results.throwsLater = await attempt("plugin:test|throws_later");
   results.refused = await attempt("plugin:test|refused");
   results.missing = await attempt("plugin:test|missing");
   results.absent = await attempt("plugin:absent|x");
@@ -330,7 +341,14 @@ TEST(Bridge, ALocalPageGetsEachAnswerOrTheTextOfEachFailure) {
               (Json{{"ok", {{"list", {1, "é", nullptr}}, {"nested", {{"a", true}}}}}}));
     EXPECT_EQ((*report)["later"], (Json{{"ok", "later"}}));
     EXPECT_EQ((*report)["never"], failed("Command plugin:test|never gave no answer"));
-    EXPECT_EQ((*report)["throws"], failed("the arguments were wrong"));
+    // An exception ends no thread, and so not the program: the call is refused.
+    EXPECT_EQ((*report)["throws"],
+              failed("Command plugin:test|throws failed: std::runtime_error: the arguments "
+                     "were wrong"));
+    EXPECT_EQ((*report)["throwsOther"], failed("Command plugin:test|throws_other failed: int"));
+    EXPECT_EQ(
+        (*report)["throwsLater"],
+        failed("Command plugin:test|throws_later failed: std::length_error: vector::reserve"));
     EXPECT_EQ((*report)["refused"], refused("plugin:test|refused"));
     EXPECT_EQ((*report)["missing"], failed("Command missing not found"));
     EXPECT_EQ((*report)["absent"], failed("plugin absent not found"));

@@ -1,6 +1,7 @@
 #include "host/diagnostics.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -12,12 +13,15 @@
 #include <cstdlib>
 #include <map>
 #include <regex>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "child_run.h"
 #include "host/platform/linux/stderr_takeover.h"
+#include "host/stderr_queue.h"
 
 namespace {
 
@@ -202,6 +206,71 @@ TEST(TakeOverStderr, NeitherTheProgramNorItsChildrenWaitOnAStreamNobodyReads) {
     });
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
     EXPECT_EQ(run.stderr_text, "both ended");
+}
+
+// The ways a program ends at once, each after it wrote a line to its
+// standard error, taken over: what it wrote last, then its own report if it
+// makes one, is on the stream it was given.
+struct FatalEnd {
+    const char* name;
+    void (*end)();
+    int signal;
+    const char* last;
+};
+
+// Deeper than any stack: a thousand million frames of a kilobyte.
+int overflow(int depth) {
+    if (depth == 1'000'000'000) {
+        return 0;
+    }
+    volatile char frame[1024] = {};
+    frame[0] = static_cast<char>(depth);
+    return overflow(depth + 1) + frame[0];
+}
+
+const FatalEnd fatal_ends[] = {
+    {"an uncaught exception on a thread",
+     [] { std::thread{[] { throw std::length_error("vector::reserve"); }}.join(); }, SIGABRT,
+     "the program ends on an uncaught exception std::length_error: vector::reserve\n"},
+    {"an exception that is no std::exception", [] { std::thread{[] { throw 42; }}.join(); },
+     SIGABRT, "the program ends on an uncaught exception int\n"},
+    {"abort", [] { std::abort(); }, SIGABRT, nullptr},
+    {"a fault", [] { *static_cast<volatile int*>(nullptr) = 1; }, SIGSEGV, nullptr},
+    {"the main thread's stack overflowing", [] { (void)overflow(0); }, SIGSEGV, nullptr},
+    {"GLib's fatal message", [] { g_error("la base est illisible"); }, SIGTRAP,
+     "la base est illisible\n"},
+    {"a fatal stop", [] { host::fatal_stop("la coquille n'a pas pu démarrer: pas de fenêtre"); },
+     SIGABRT, nullptr},
+};
+
+TEST(FatalEnds, TheLastLinesReachTheStreamTheProgramWasGiven) {
+    for (const auto& end : fatal_ends) {
+        auto run = run_in_child([&end] {
+            host::take_over_stderr();
+            host::queue_stderr("[poste] une ligne du serveur\n");
+            constexpr std::string_view line = "une ligne avant la fin\n";
+            (void)write(STDERR_FILENO, line.data(), line.size());
+            // A line not ended yet is held back, then handed on as it is.
+            constexpr std::string_view unended = "sans fin";
+            (void)write(STDERR_FILENO, unended.data(), unended.size());
+            end.end();
+        });
+        ASSERT_TRUE(WIFSIGNALED(run.status)) << end.name << ": " << run.status;
+        EXPECT_EQ(WTERMSIG(run.status), end.signal) << end.name;
+        const auto& text = run.stderr_text;
+        auto server = text.find("[poste] une ligne du serveur\n");
+        auto line = text.find("une ligne avant la fin\n");
+        auto unended = text.find("sans fin");
+        EXPECT_NE(server, std::string::npos) << end.name << ":\n" << text;
+        EXPECT_NE(line, std::string::npos) << end.name << ":\n" << text;
+        EXPECT_NE(unended, std::string::npos) << end.name << ":\n" << text;
+        EXPECT_LT(line, unended) << end.name << ":\n" << text;
+        if (end.last != nullptr) {
+            EXPECT_TRUE(text.ends_with(end.last)) << end.name << ":\n" << text;
+        } else {
+            EXPECT_GT(text.size(), 0u);
+        }
+    }
 }
 
 void exit_three(int) {

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "families_harness.h"
@@ -191,6 +195,50 @@ TEST(ImageFamily, RefusesWhatIsNotAnImage) {
     EXPECT_TRUE(run.answers.back()["error"].get<std::string>().starts_with(
         "the png image cannot be read: "))
         << run.answers.back();
+}
+
+// Paths that name no image file a page could mean: what stat says of them is
+// not what reading them gives, or reading them never ends or blocks. Each is
+// refused with its reason, and the host carries on.
+TEST(ImageFamily, RefusesPathsOfWhatIsNoFileOrNeverEnds) {
+    auto folder = testing::TempDir() + "/hostile-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    auto fifo = folder + "/fifo.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // 100 GB that take no room on the disk.
+    auto sparse = folder + "/sparse.png";
+    std::ofstream{sparse}.close();
+    std::filesystem::resize_file(sparse, 100'000'000'000);
+    auto cannot = [](const std::string& path, const std::string& why) {
+        return "cannot read the image \"" + path + "\": " + why;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        // Says it is empty, and gives eight bytes for each page of memory
+        // the process could address.
+        {"/proc/self/pagemap", "the image \"/proc/self/pagemap\" is larger than 64 MiB"},
+        {"/proc/self/mem", cannot("/proc/self/mem", "Input/output error")},
+        {fifo, cannot(fifo, "it is not a regular file")},
+        {"/dev/zero", cannot("/dev/zero", "it is not a regular file")},
+        {folder, cannot(folder, "it is a folder")},
+        {sparse, "the image \"" + sparse + "\" is larger than 64 MiB"},
+        {sparse + std::string{"\0.png", 5},
+         cannot(sparse + std::string{"\0.png", 5}, "a path cannot hold a NUL character")},
+    };
+    auto run = with_window([&](Families& families) {
+        Json answers = Json::array();
+        for (const auto& [path, error] : cases) {
+            answers.push_back(families.call("image", "from_path", {{"path", path}}));
+        }
+        answers.push_back(
+            families.call("image", "new", {{"rgba", pixels}, {"width", 3}, {"height", 2}}));
+        return answers;
+    });
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(run.answers.is_array()) << run.log;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(run.answers[i], Json({{"error", cases[i].second}})) << cases[i].first;
+    }
+    EXPECT_TRUE(run.answers.back().contains("ok")) << run.answers.back();
 }
 
 TEST(ResourcesFamily, IdsBelongToTheirPageAndGoWhenClosedOrWhenThePageGoes) {

@@ -329,4 +329,85 @@ TEST(MenuFamily, BoundsTheEntriesAMenuShowsWhenSubmenusRepeat) {
     EXPECT_EQ(a["bottom after"], 1);
 }
 
+// However a page builds them, bottom up or top down, menus whose submenus
+// nest deeper than 16 levels are never shown, and looking through them does
+// not take the host's stack: the toolkit's widgets, made and destroyed
+// recursively, would overflow it long before 4096 levels.
+TEST(MenuFamily, BoundsHowDeepSubmenusNestHoweverTheyAreBuilt) {
+    auto run = with_window([](Families& families) {
+        Json a;
+        Json level = make(families, "MenuItem", {{"text", "x"}});
+        Json below = level;
+        for (int depth = 1; depth <= 20; ++depth) {
+            auto made = families.call(
+                "menu", "new",
+                {{"kind", "Submenu"}, {"options", {{"text", "s"}, {"items", {level}}}}});
+            if (!made.contains("ok")) {
+                a["refused at"] = depth;
+                a["refusal"] = made;
+                break;
+            }
+            below = level;
+            level = made["ok"]["rid"];
+        }
+        auto menu_of = [&](const Json& item) {
+            return families.call("menu", "new",
+                                 {{"kind", "Menu"}, {"options", {{"items", {item}}}}});
+        };
+        a["deepest shown"] =
+            families.call("menu", "set_as_window_menu", {{"rid", menu_of(below)["ok"]["rid"]}});
+        a["one level deeper"] = menu_of(level);
+        // Top down, each submenu put into the one before once it exists.
+        auto top = make(families, "Submenu", {{"text", "haut"}});
+        Json last = top;
+        for (int depth = 0; depth < 20000; ++depth) {
+            auto next = make(families, "Submenu", {{"text", "s"}});
+            families.call("menu", "append", {{"rid", last}, {"items", {next}}});
+            last = next;
+        }
+        a["append at the top"] =
+            families.call("menu", "append",
+                          {{"rid", top}, {"items", {make(families, "MenuItem", {{"text", "y"}})}}});
+        a["get"] = families.call("menu", "get", {{"rid", top}, {"id", "absent"}});
+        a["a menu of it"] = menu_of(top);
+        return a;
+    });
+    const auto& a = run.answers;
+    ASSERT_TRUE(a.is_object()) << run.log;
+    const auto too_deep = error("the menu would nest submenus more than 16 deep");
+    EXPECT_EQ(a["refused at"], 18);
+    EXPECT_EQ(a["refusal"], too_deep);
+    EXPECT_EQ(a["deepest shown"], ok(nullptr));
+    EXPECT_EQ(a["one level deeper"], too_deep);
+    EXPECT_EQ(a["append at the top"], too_deep);
+    EXPECT_EQ(a["get"], ok(nullptr));
+    EXPECT_EQ(a["a menu of it"], too_deep);
+}
+
+// A page that pops menus up faster than anyone closes them has one open at
+// a time: each closes the one before.
+TEST(MenuFamily, OpensOnePopUpAtATime) {
+    auto run = with_window([](Families& families) {
+        auto menu =
+            make(families, "Menu", {{"items", {make(families, "MenuItem", {{"text", "x"}})}}});
+        Json answers = Json::array();
+        for (int i = 0; i < 20; ++i) {
+            answers.push_back(families.call("menu", "popup", {{"rid", menu}}));
+        }
+        wait_until([] { return false; }, std::chrono::milliseconds{200});
+        int open = 0;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* window = windows; window != nullptr; window = window->next) {
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(window->data));
+            open += child != nullptr && GTK_IS_MENU(child) ? 1 : 0;
+        }
+        g_list_free(windows);
+        return Json{{"answers", answers}, {"open", open}};
+    });
+    const auto& a = run.answers;
+    ASSERT_TRUE(a.is_object()) << run.log;
+    EXPECT_EQ(a["answers"], Json(std::vector<Json>(20, ok(nullptr))));
+    EXPECT_EQ(a["open"], 1);
+}
+
 }  // namespace

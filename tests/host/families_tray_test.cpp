@@ -128,6 +128,44 @@ TEST(TrayFamily, DocksInTheNotificationAreaWithItsTooltipAndGoesWhenRemoved) {
     }
 }
 
+// A tray icon counts against its page with its texts and its menu, and goes
+// with the page, the image it shows included.
+TEST(TrayFamily, CountsWhatAnIconHoldsAndGivesItBackWhenThePageGoes) {
+    without_session_bus();
+    auto run = with_window([](Families& families) {
+        Companion tray{{"trayer", "--edge", "top", "--widthtype", "pixel", "--width", "200"}};
+        auto kept = [&] { return host::core_of(families.app())->families->allowances.kept(); };
+        Json a;
+        a["tray"] = wait_until(x_has_tray);
+        auto image = families.call(
+            "image", "new",
+            {{"rgba", std::vector<int>(16 * 16 * 4, 200)}, {"width", 16}, {"height", 16}})["ok"];
+        auto item = families.call("menu", "new",
+                                  {{"kind", "MenuItem"}, {"options", {{"text", "Quitter"}}}});
+        auto menu = families.call(
+            "menu", "new", {{"kind", "Menu"}, {"options", {{"items", {item["ok"]["rid"]}}}}});
+        auto icon = families.call(
+            "tray", "new", {{"options", {{"icon", image}, {"menu", menu["ok"]["rid"]}}}})["ok"];
+        a["docked"] = wait_until([] { return docked_icon() != nullptr; });
+        auto before = kept();
+        a["tooltip"] = families.call("tray", "set_tooltip",
+                                     {{"rid", icon["rid"]}, {"tooltip", std::string(100000, 't')}});
+        a["tooltip counted"] = kept() - before >= 100000;
+        families.page_gone(families.page());
+        a["removed"] = wait_until([] { return docked_icon() == nullptr; });
+        a["nothing kept"] = wait_until([&] { return kept() == 0; });
+        return a;
+    });
+    const auto& a = run.answers;
+    ASSERT_TRUE(a.is_object()) << run.log;
+    ASSERT_EQ(a["tray"], true) << "trayer did not start";
+    EXPECT_EQ(a["docked"], true);
+    EXPECT_EQ(a["tooltip"], ok(nullptr));
+    EXPECT_EQ(a["tooltip counted"], true);
+    EXPECT_EQ(a["removed"], true);
+    EXPECT_EQ(a["nothing kept"], true);
+}
+
 TEST(WindowFamily, TogglesMaximisationThroughTheWindowManager) {
     auto run = with_window([](Families& families) {
         Json a;

@@ -1,6 +1,5 @@
 #include "host/detail/commands.h"
 
-#include <exception>
 #include <utility>
 
 #include "host/app.h"
@@ -34,9 +33,11 @@ void CommandRegistry::page_gone(const Caller& page) const {
     }
 }
 
-void dispatch(const std::shared_ptr<AppCore>& core, const std::shared_ptr<WindowState>& window,
-              Call call, const std::shared_ptr<ReplyState>& reply) {
-    assert_main_thread();
+namespace {
+
+void decide_and_carry_out(const std::shared_ptr<AppCore>& core,
+                          const std::shared_ptr<WindowState>& window, Call call,
+                          const std::shared_ptr<ReplyState>& reply) {
     auto refuse = [&](std::string text) { reply->answer(std::unexpected(std::move(text))); };
     switch (decide(core->context.policy, call.name, call.caller, call.page)) {
         case Gate::channel_fetch:
@@ -70,12 +71,18 @@ void dispatch(const std::shared_ptr<AppCore>& core, const std::shared_ptr<Window
     }
     Invocation invocation{AppHandle{core}, std::move(call.caller), std::move(call.args),
                           Webview{window}};
-    try {
-        (*handler)(std::move(invocation), Reply{reply});
-    } catch (const std::exception& failure) {
-        // A handler that fails on the page's arguments answers with the reason.
-        refuse(failure.what());
-    }
+    (*handler)(std::move(invocation), Reply{reply});
+}
+
+}  // namespace
+
+void dispatch(const std::shared_ptr<AppCore>& core, const std::shared_ptr<WindowState>& window,
+              Call call, const std::shared_ptr<ReplyState>& reply) {
+    assert_main_thread();
+    // Nothing a call throws, in the decision or in its handler, ends the
+    // program: the call is refused with the reason.
+    Reply{reply}.guard(
+        [&] { decide_and_carry_out(core, window, std::move(call), reply); });
 }
 
 }  // namespace host

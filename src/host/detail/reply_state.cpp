@@ -1,5 +1,6 @@
 #include "host/detail/reply_state.h"
 
+#include <exception>
 #include <utility>
 
 namespace host {
@@ -19,7 +20,13 @@ void ReplyState::answer(Answer answer) {
     if (answered_.exchange(true)) {
         return;
     }
-    deliver_(std::move(answer));
+    try {
+        deliver_(std::move(answer));
+    } catch (const std::exception& failure) {
+        // The answer could not be written for the page (no memory for a
+        // large value's text): the page still hears why.
+        deliver_(std::unexpected("Command " + name + " failed: " + failure.what()));
+    }
 }
 
 }  // namespace host

@@ -74,9 +74,13 @@ CommandFamily app_family(std::shared_ptr<FamilyState> state) {
                                               "\"; it sends \"" + theme_changed + "\"");
                    }
                    watch_theme_once(state);
-                   return state->app_listeners.add(
+                   auto id = state->app_listeners.add(
                        std::move(*event), page_of(call.caller), call.caller.window,
                        call.callback(static_cast<std::uint64_t>(*handler)));
+                   if (!id) {
+                       return std::unexpected(id.error());
+                   }
+                   return *id;
                }));
     family.add("remove_listener", immediate([state](const Invocation& call) -> Result<Json> {
                    auto event = string_arg(call.args, "event");

@@ -3,9 +3,6 @@
 // the page that made it.
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "host/detail/bridge_request.h"
 #include "host/detail/main_thread.h"
@@ -19,26 +16,6 @@ namespace {
 // The pixels of the largest image, four characters a byte at most in JSON,
 // fit in one call each way: as the arguments of `new`, as the answer of `rgba`.
 static_assert(std::size_t{largest_image_side} * largest_image_side * 4 * 4 < largest_request);
-
-// Files larger than this are not read: no icon comes near it.
-constexpr std::uintmax_t largest_file = 64 * 1024 * 1024;
-
-Result<std::vector<std::uint8_t>> read_file(const std::string& path) {
-    std::error_code error;
-    auto size = std::filesystem::file_size(path, error);
-    if (error) {
-        return std::unexpected("cannot read the image \"" + path + "\": " + error.message());
-    }
-    if (size > largest_file) {
-        return std::unexpected("the image \"" + path + "\" is larger than 64 MiB");
-    }
-    std::ifstream file{path, std::ios::binary};
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>{file}, {}};
-    if (file.bad()) {
-        return std::unexpected("cannot read the image \"" + path + "\"");
-    }
-    return bytes;
-}
 
 Result<ImageData> from_rgba(const Json& args) {
     auto width = integer_arg(args, "width", 1, largest_image_side);
@@ -72,7 +49,7 @@ Result<ImageData> from_path(const Json& args) {
     if (!path) {
         return std::unexpected(path.error());
     }
-    auto bytes = read_file(*path);
+    auto bytes = read_image_file(*path);
     if (!bytes) {
         return std::unexpected(bytes.error());
     }
@@ -87,21 +64,28 @@ using Maker = Result<ImageData> (*)(const Json&);
 
 // Reading a large image's pixels from the arguments, or its file, and letting
 // go of the arguments take long: that is done on a worker, and the window's
-// main thread only files the image under the page that made it.
+// main thread only files the image under the page that made it, if the
+// page may keep it.
 CommandHandler making(std::shared_ptr<FamilyState> state, Maker make) {
     return [state, make](Invocation call, Reply reply) {
         call.app.runtime().spawn([state, make, owner = page_of(call.caller),
                                   args = std::move(call.args), reply = std::move(reply)]() mutable {
-            auto image = make(args);
-            args = Json{};
-            post_to_main([state = std::move(state), owner = std::move(owner),
-                          image = std::move(image), reply = std::move(reply)]() mutable {
-                if (!image) {
-                    std::move(reply).reject(std::move(image.error()));
-                    return;
-                }
-                std::move(reply).resolve(
-                    state->resources.add(owner, std::make_shared<Image>(std::move(*image))));
+            reply.guard([&] {
+                auto image = make(args);
+                args = Json{};
+                post_to_main([state = std::move(state), owner = std::move(owner),
+                              image = std::move(image), reply = std::move(reply)]() mutable {
+                    reply.guard([&] {
+                        auto filed = image ? state->resources.add(
+                                                 owner, std::make_shared<Image>(std::move(*image)))
+                                           : std::unexpected(std::move(image.error()));
+                        if (!filed) {
+                            std::move(reply).reject(std::move(filed.error()));
+                            return;
+                        }
+                        std::move(reply).resolve(*filed);
+                    });
+                });
             });
         });
     };
@@ -137,7 +121,7 @@ CommandFamily image_family(std::shared_ptr<FamilyState> state) {
             return;
         }
         call.app.runtime().spawn([image = std::move(*image), reply = std::move(reply)]() mutable {
-            std::move(reply).resolve(Json(image->data.rgba));
+            reply.guard([&] { std::move(reply).resolve(Json(image->data.rgba)); });
         });
     });
     return family;

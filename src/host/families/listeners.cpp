@@ -7,12 +7,20 @@
 
 namespace host::families {
 
-std::uint64_t Listeners::add(std::string event, PageKey page, std::string window,
-                             PageCallback callback) {
+Result<std::uint64_t> Listeners::add(std::string event, PageKey page, std::string window,
+                                     PageCallback callback) {
     assert_main_thread();
+    // Its place in the list, its texts, and the block that shares its charge.
+    auto bytes = sizeof(Listener) + event.capacity() + window.capacity() + page.webview.capacity() +
+                 sizeof(Charge) + 32;
+    auto charge = allowances_.charge(page, bytes, "a listener");
+    if (!charge) {
+        return std::unexpected(charge.error());
+    }
     auto id = next_++;
-    listeners_.push_back(
-        Listener{id, std::move(event), std::move(page), std::move(window), std::move(callback)});
+    listeners_.push_back(Listener{id, std::move(event), std::move(page), std::move(window),
+                                  std::move(callback),
+                                  std::make_shared<const Charge>(std::move(*charge))});
     return id;
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 
 // Pages' listeners of events, by event name; each belongs to the page that
-// registered it and goes with it. Main thread only.
+// registered it, counts against its allowance, and goes with it. Main thread
+// only.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/args.h"
+#include "host/families/allowance.h"
 #include "host/families/page.h"
 #include "host/page_callback.h"
 
@@ -20,12 +24,18 @@ struct Listener {
     PageKey page;
     std::string window;  // the label of the page's window
     PageCallback callback;
+    // Shared by the copies handed out for a delivery.
+    std::shared_ptr<const Charge> charge;
 };
 
 class Listeners {
   public:
-    // Returns the listener's id, never given twice.
-    std::uint64_t add(std::string event, PageKey page, std::string window, PageCallback callback);
+    explicit Listeners(Allowances& allowances) : allowances_{allowances} {}
+
+    // Returns the listener's id, never given twice; refused when the page
+    // would keep too much.
+    Result<std::uint64_t> add(std::string event, PageKey page, std::string window,
+                              PageCallback callback);
     // Only the page's own listener goes; true if there was one.
     bool remove(const PageKey& page, std::string_view event, std::uint64_t id);
     void remove_page(const PageKey& page);
@@ -33,6 +43,7 @@ class Listeners {
     std::vector<Listener> of(std::string_view event) const;
 
   private:
+    Allowances& allowances_;
     std::uint64_t next_ = 1;
     std::vector<Listener> listeners_;
 };

@@ -57,6 +57,16 @@ struct PageCall {
     PageKey page;
 };
 
+// Counts what the platform makes of the menu, which the caller is about to
+// show as a window's menu bar or a tray icon's menu, against the page; what
+// shows it holds what this gives for as long as it does. Refused when the
+// page would keep too much.
+Result<std::shared_ptr<ShownMenu>> show_menu(FamilyState& state, const PageKey& page,
+                                             std::shared_ptr<MenuNode> menu);
+// Counts anew each menu shown that holds the node, which has changed;
+// refused, with every count as it was, when the page would keep too much.
+Result<void> recount_shown(FamilyState& state, const MenuNode& changed);
+
 // The window the call names in its argument `argument`, else the caller's own.
 Result<std::shared_ptr<WindowState>> target_window(const Invocation& call,
                                                    std::string_view argument = "label");

@@ -52,6 +52,10 @@ struct MenuCall : PageCall {
         if (!list.is_array()) {
             return std::unexpected(must);
         }
+        // So many items can never be shown: refused before each is looked at.
+        if (list.size() > largest_menu) {
+            return std::unexpected(too_many_entries());
+        }
         std::vector<NodeRef> items;
         for (const auto& entry : list) {
             if (!entry.is_number_integer()) {
@@ -80,6 +84,16 @@ struct MenuCall : PageCall {
     // The window named by the argument "window", else the caller's.
     Result<std::shared_ptr<WindowState>> window() const { return target_window(call, "window"); }
 };
+
+// The node counted anew once it has changed, with the menus shown that hold
+// it; refused, with the counts as they were, when the page would keep too
+// much.
+Result<void> counted_anew(FamilyState& state, MenuNode& node) {
+    if (auto counted = state.resources.recount(node); !counted) {
+        return counted;
+    }
+    return recount_shown(state, node);
+}
 
 using Operation = std::function<Result<Json>(const MenuCall&)>;
 
@@ -174,6 +188,7 @@ Result<Json> make_node(const MenuCall& menu) {
     if (!id) {
         return std::unexpected(id.error());
     }
+    node->id = id->value_or("");
     if (node->holds_items()) {
         auto items = menu.items_for(
             member_of(options, "items").is_null() ? Json::array() : member_of(options, "items"),
@@ -198,8 +213,13 @@ Result<Json> make_node(const MenuCall& menu) {
         };
     }
     auto rid = menu.state.resources.add(menu.page, node);
-    node->id = id->value_or(std::to_string(rid));
-    return Json{{"rid", rid}, {"id", node->id}};
+    if (!rid) {
+        return std::unexpected(rid.error());
+    }
+    if (!*id) {
+        node->id = std::to_string(*rid);
+    }
+    return Json{{"rid", *rid}, {"id", node->id}};
 }
 
 // The menu within bounds, and every menu bar that shows it.
@@ -231,9 +251,14 @@ Result<Json> add_items(const MenuCall& menu, std::optional<std::size_t> position
     auto at = position ? static_cast<std::ptrdiff_t>(*position)
                        : static_cast<std::ptrdiff_t>(list.size());
     list.insert(list.begin() + at, items->begin(), items->end());
-    if (auto fits = fits_everywhere(**container); !fits) {
+    auto fits = fits_everywhere(**container);
+    if (fits) {
+        fits = counted_anew(menu.state, **container);
+    }
+    if (!fits) {
         list.erase(list.begin() + at,
                    list.begin() + at + static_cast<std::ptrdiff_t>(items->size()));
+        (void)counted_anew(menu.state, **container);
         return std::unexpected(fits.error());
     }
     refresh_window_menus(**container);
@@ -265,6 +290,7 @@ Result<Json> remove(const MenuCall& menu) {
         return std::unexpected(std::string{"the item is not in this menu"});
     }
     list.erase(found);
+    (void)counted_anew(menu.state, **container);
     refresh_window_menus(**container);
     return nullptr;
 }
@@ -285,6 +311,7 @@ Result<Json> remove_at(const MenuCall& menu) {
     }
     auto taken = list[static_cast<std::size_t>(*position)];
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(*position));
+    (void)counted_anew(menu.state, **container);
     refresh_window_menus(**container);
     return menu.descriptor(*taken);
 }
@@ -350,7 +377,12 @@ void add_property(CommandFamily& family, const StateRef& state, const Property<V
                    if (!value) {
                        return std::unexpected(value.error());
                    }
-                   (**node).*property.member = std::move(*value);
+                   std::swap((**node).*property.member, *value);
+                   if (auto counted = counted_anew(menu.state, **node); !counted) {
+                       std::swap((**node).*property.member, *value);
+                       (void)counted_anew(menu.state, **node);
+                       return std::unexpected(counted.error());
+                   }
                    refresh_window_menus(**node);
                    return nullptr;
                }));
@@ -392,7 +424,12 @@ Result<Json> set_icon(const MenuCall& menu) {
         }
         icon = std::move(*image);
     }
-    (*node)->icon = std::move(icon);
+    std::swap((*node)->icon, icon);
+    if (auto counted = counted_anew(menu.state, **node); !counted) {
+        std::swap((*node)->icon, icon);
+        (void)counted_anew(menu.state, **node);
+        return std::unexpected(counted.error());
+    }
     refresh_window_menus(**node);
     return nullptr;
 }
@@ -413,12 +450,12 @@ Result<Json> popup(const MenuCall& menu) {
         }
         at = rounded(*x, *y);
     }
-    if (auto fits = (*container)->check_size(); !fits) {
-        return std::unexpected(fits.error());
-    }
-    auto shown = popup_menu(*container, **window, at);
-    if (!shown) {
-        return std::unexpected(shown.error());
+    // Refused when it is too large to show, or the page would keep too much.
+    auto shown = show_menu(menu.state, menu.page, *container);
+    auto popped =
+        shown ? popup_menu(std::move(*shown), **window, at) : std::unexpected(shown.error());
+    if (!popped) {
+        return std::unexpected(popped.error());
     }
     return nullptr;
 }
@@ -438,10 +475,11 @@ Result<NodeRef> top_menu(const MenuCall& menu) {
 Result<Json> set_as_window_menu(const MenuCall& menu) {
     auto node = top_menu(menu);
     auto window = node ? menu.window() : std::unexpected(node.error());
-    if (!window) {
-        return std::unexpected(window.error());
+    auto shown = window ? show_menu(menu.state, menu.page, *node) : std::unexpected(window.error());
+    if (!shown) {
+        return std::unexpected(shown.error());
     }
-    set_window_menu(**window, *node);
+    set_window_menu(**window, std::move(*shown));
     return nullptr;
 }
 
@@ -454,48 +492,97 @@ Result<Json> set_as_app_menu(const MenuCall& menu) {
     }
     for (const auto& window : core_of(menu.call.app)->windows.all()) {
         if (window->native) {
-            set_window_menu(*window, *node);
+            auto shown = show_menu(menu.state, menu.page, *node);
+            if (!shown) {
+                return std::unexpected(shown.error());
+            }
+            set_window_menu(*window, std::move(*shown));
         }
     }
     return nullptr;
 }
 
-// Registers a new node of the page's.
-NodeRef add_node(const MenuCall& menu, ItemKind kind, std::string text,
-                 std::vector<NodeRef> items = {}) {
-    auto node = std::make_shared<MenuNode>(kind);
-    node->text = std::move(text);
-    node->items = std::move(items);
-    node->id = std::to_string(menu.state.resources.add(menu.page, node));
-    return node;
-}
-
-NodeRef add_predefined(const MenuCall& menu, PredefinedItem item) {
-    auto node = add_node(menu, ItemKind::Predefined,
-                         std::string{default_text(item, menu.call.app.context().package.name)});
-    node->predefined = item;
-    return node;
-}
-
 // The usual menus of a desktop program, made of predefined items: the
-// application's, Edit, View and Window.
+// application's, Edit, View and Window. The nodes are made first, and filed
+// once the page is known to have room for them all.
 Result<Json> create_default(const MenuCall& menu) {
     using enum PredefinedItem;
-    auto item = [&](PredefinedItem which) { return add_predefined(menu, which); };
+    std::vector<NodeRef> made;
+    auto node = [&](ItemKind kind, std::string text, std::vector<NodeRef> items = {}) {
+        auto made_node = std::make_shared<MenuNode>(kind);
+        made_node->text = std::move(text);
+        made_node->items = std::move(items);
+        made.push_back(made_node);
+        return made_node;
+    };
     const auto& product = menu.call.app.context().package.name;
-    auto bar = add_node(
-        menu, ItemKind::Menu, "",
-        {add_node(menu, ItemKind::Submenu, product, {item(About), item(Separator), item(Quit)}),
-         add_node(menu, ItemKind::Submenu, "Edit",
-                  {item(Undo), item(Redo), item(Separator), item(Cut), item(Copy), item(Paste),
-                   item(SelectAll)}),
-         add_node(menu, ItemKind::Submenu, "View", {item(Fullscreen)}),
-         add_node(menu, ItemKind::Submenu, "Window",
-                  {item(Minimize), item(Maximize), item(Separator), item(CloseWindow)})});
+    auto item = [&](PredefinedItem which) {
+        auto predefined = node(ItemKind::Predefined, std::string{default_text(which, product)});
+        predefined->predefined = which;
+        return predefined;
+    };
+    auto bar = node(ItemKind::Menu, "",
+                    {node(ItemKind::Submenu, product, {item(About), item(Separator), item(Quit)}),
+                     node(ItemKind::Submenu, "Edit",
+                          {item(Undo), item(Redo), item(Separator), item(Cut), item(Copy),
+                           item(Paste), item(SelectAll)}),
+                     node(ItemKind::Submenu, "View", {item(Fullscreen)}),
+                     node(ItemKind::Submenu, "Window",
+                          {item(Minimize), item(Maximize), item(Separator), item(CloseWindow)})});
+    std::size_t bytes = 0;
+    for (const auto& each : made) {
+        bytes += each->kept_bytes() + ResourceTable::entry_bytes;
+    }
+    if (auto room = menu.state.allowances.check(menu.page, bytes, "the default menu"); !room) {
+        return std::unexpected(room.error());
+    }
+    for (const auto& each : made) {
+        auto rid = menu.state.resources.add(menu.page, each);
+        if (!rid) {
+            return std::unexpected(rid.error());
+        }
+        each->id = std::to_string(*rid);
+    }
     return Json{{"rid", *menu.state.resources.id_of(menu.page, *bar)}, {"id", bar->id}};
 }
 
 }  // namespace
+
+Result<std::shared_ptr<ShownMenu>> show_menu(FamilyState& state, const PageKey& page,
+                                             std::shared_ptr<MenuNode> menu) {
+    auto bytes = menu->shown_bytes();
+    auto charge = bytes ? state.allowances.charge(page, *bytes, "the menu shown")
+                        : std::unexpected(bytes.error());
+    if (!charge) {
+        return std::unexpected(charge.error());
+    }
+    auto shown = std::make_shared<ShownMenu>(std::move(menu), std::move(*charge));
+    std::erase_if(state.shown_menus, [](const auto& listed) { return listed.expired(); });
+    state.shown_menus.push_back(shown);
+    return shown;
+}
+
+Result<void> recount_shown(FamilyState& state, const MenuNode& changed) {
+    std::vector<std::pair<std::shared_ptr<ShownMenu>, std::size_t>> counted;
+    for (const auto& listed : state.shown_menus) {
+        auto shown = listed.lock();
+        if (!shown || !shown->menu->contains(changed)) {
+            continue;
+        }
+        auto before = shown->charge.bytes();
+        auto bytes = shown->menu->shown_bytes();
+        auto fits =
+            bytes ? shown->charge.resize(*bytes, "the menu shown") : std::unexpected(bytes.error());
+        if (!fits) {
+            for (auto& [undone, was] : counted) {
+                (void)undone->charge.resize(was, "the menu shown");
+            }
+            return fits;
+        }
+        counted.emplace_back(std::move(shown), before);
+    }
+    return {};
+}
 
 CommandFamily menu_family(std::shared_ptr<FamilyState> state) {
     CommandFamily family{"menu"};

@@ -102,6 +102,11 @@ const char* const elsewhere[] = {"Hide", "HideOthers", "ShowAll", "Services", "B
 
 }  // namespace
 
+std::string too_many_entries() {
+    return "the menu would have more than " + std::to_string(largest_menu) +
+           " entries, counting a submenu's every place it appears";
+}
+
 Result<Accelerator> parse_accelerator(std::string_view text) {
     auto refuse = [&](std::string_view why) {
         return std::unexpected("\"" + std::string{text} +
@@ -218,79 +223,141 @@ std::string_view MenuNode::kind() const {
     return "a menu item";
 }
 
-// A menu that leaves its page's hands leaves the windows that show it.
+std::size_t MenuNode::kept_bytes() const {
+    // A handler is a callback of the page's, kept by the function.
+    constexpr std::size_t handler_bytes = 64;
+    return sizeof(MenuNode) + text.capacity() + id.capacity() +
+           items.capacity() * sizeof(items[0]) + (on_activate ? handler_bytes : 0);
+}
+
+// A menu that leaves its page's hands leaves the windows that show it, and
+// its pop-up closes.
 void MenuNode::release() {
     if (kind_of == ItemKind::Menu) {
         remove_window_menu(*this);
+    }
+    if (holds_items()) {
+        close_popup_menu(*this);
     }
 }
 
 namespace {
 
 // An item may sit in several menus, and a submenu several times in one: each
-// walk visits every node once.
+// walk visits every node once. A page may nest submenus as deep as it likes
+// before it shows them: the walks that follow every path go no deeper than
+// a menu that can be shown, and the others keep their own stack.
 using Visited = std::unordered_set<const MenuNode*>;
 
-bool contains_from(const MenuNode& from, const MenuNode& node, Visited& visited) {
-    if (&from == &node) {
-        return true;
-    }
-    if (!visited.insert(&from).second) {
-        return false;
-    }
-    return std::ranges::any_of(
-        from.items, [&](const auto& item) { return contains_from(*item, node, visited); });
-}
+// What the platform makes of one entry where it is shown, as measured with
+// GTK's menu items: about 3.6 KiB of widgets each, and, once the entry is on
+// screen, about 73 bytes for each byte of its text (the label's copy and its
+// layout); an icon is copied at 16 x 16 pixels with its image widget.
+constexpr std::size_t shown_entry_bytes = 4 * 1024;
+constexpr std::size_t shown_text_factor = 80;
+constexpr std::size_t shown_icon_bytes = 2 * 1024;
 
-std::shared_ptr<MenuNode> find_from(const MenuNode& from, std::string_view wanted,
-                                    Visited& visited) {
-    if (!visited.insert(&from).second) {
-        return nullptr;
-    }
-    for (const auto& item : from.items) {
-        if (item->id == wanted) {
-            return item;
-        }
-        if (auto found = find_from(*item, wanted, visited)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+// Past any bound, so that a menu of menus of menus does not overflow.
+constexpr std::size_t huge = std::size_t{1} << 62;
 
-// The entries shown below the node, counted up to just past `largest_menu`.
-std::size_t entries_below(const MenuNode& node,
-                          std::unordered_map<const MenuNode*, std::size_t>& counted) {
-    if (auto known = counted.find(&node); known != counted.end()) {
+// The menu below a node, as shown: its entries, each submenu's counted every
+// place it appears, up to just past `largest_menu`; how deep its submenus
+// nest, up to just past `deepest_menu`; what the platform makes of it.
+struct Measure {
+    std::size_t entries = 0;
+    std::size_t depth = 0;
+    std::size_t bytes = 0;
+};
+
+using Measured = std::unordered_map<const MenuNode*, Measure>;
+
+// `level` is how deep the node lies. Past the deepest level a menu may nest,
+// nothing is looked at: the menu is too deep to be shown whatever lies there.
+Measure measure_below(const MenuNode& node, std::size_t level, Measured& measured) {
+    if (auto known = measured.find(&node); known != measured.end()) {
         return known->second;
     }
-    std::size_t entries = 0;
-    for (const auto& item : node.items) {
-        entries = std::min(entries + 1 + entries_below(*item, counted), largest_menu + 1);
+    if (level > deepest_menu) {
+        return {.depth = deepest_menu + 1};
     }
-    counted.emplace(&node, entries);
-    return entries;
+    Measure measure;
+    for (const auto& item : node.items) {
+        auto below = measure_below(*item, level + 1, measured);
+        measure.entries = std::min(measure.entries + 1 + below.entries, largest_menu + 1);
+        if (item->holds_items()) {
+            measure.depth = std::min(std::max(measure.depth, below.depth + 1), deepest_menu + 1);
+        }
+        std::size_t entry = shown_entry_bytes + item->text.size() * shown_text_factor +
+                            (item->icon ? shown_icon_bytes : 0);
+        measure.bytes = std::min(measure.bytes + entry + below.bytes, huge);
+    }
+    measured.emplace(&node, measure);
+    return measure;
+}
+
+Measure measure(const MenuNode& menu) {
+    Measured measured;
+    return measure_below(menu, 0, measured);
 }
 
 }  // namespace
 
 bool MenuNode::contains(const MenuNode& node) const {
     Visited visited;
-    return contains_from(*this, node, visited);
+    std::vector<const MenuNode*> to_visit{this};
+    while (!to_visit.empty()) {
+        const MenuNode* at = to_visit.back();
+        to_visit.pop_back();
+        if (at == &node) {
+            return true;
+        }
+        if (visited.insert(at).second) {
+            for (const auto& item : at->items) {
+                to_visit.push_back(item.get());
+            }
+        }
+    }
+    return false;
 }
 
 std::shared_ptr<MenuNode> MenuNode::find(std::string_view wanted) const {
-    Visited visited;
-    return find_from(*this, wanted, visited);
+    Visited visited{this};
+    // The nodes on the way down, each with the index of its next item.
+    std::vector<std::pair<const MenuNode*, std::size_t>> path{{this, 0}};
+    while (!path.empty()) {
+        auto& [at, next] = path.back();
+        if (next == at->items.size()) {
+            path.pop_back();
+            continue;
+        }
+        const auto& item = at->items[next++];
+        if (item->id == wanted) {
+            return item;
+        }
+        if (visited.insert(item.get()).second) {
+            path.emplace_back(item.get(), 0);
+        }
+    }
+    return nullptr;
 }
 
 Result<void> MenuNode::check_size() const {
-    std::unordered_map<const MenuNode*, std::size_t> counted;
-    if (entries_below(*this, counted) > largest_menu) {
-        return std::unexpected("the menu would have more than " + std::to_string(largest_menu) +
-                               " entries, counting a submenu's every place it appears");
+    if (auto shown = shown_bytes(); !shown) {
+        return std::unexpected(shown.error());
     }
     return {};
+}
+
+Result<std::size_t> MenuNode::shown_bytes() const {
+    auto shown = measure(*this);
+    if (shown.entries > largest_menu) {
+        return std::unexpected(too_many_entries());
+    }
+    if (shown.depth > deepest_menu) {
+        return std::unexpected("the menu would nest submenus more than " +
+                               std::to_string(deepest_menu) + " deep");
+    }
+    return shown.bytes;
 }
 
 }  // namespace host::families

@@ -25,6 +25,15 @@ enum class ItemKind { Menu, Submenu, Text, Check, Icon, Predefined };
 // over, would otherwise ask for millions of widgets.
 inline constexpr std::size_t largest_menu = 4096;
 
+// The refusal of a menu of more entries.
+std::string too_many_entries();
+
+// The deepest submenus may nest in a menu shown: far deeper than anyone
+// finds their way through, and shallow enough for the toolkit (which makes
+// and destroys a menu's submenus recursively) and for the status-notifier
+// protocol (whose messages nest 32 levels at most).
+inline constexpr std::size_t deepest_menu = 16;
+
 // Items whose action the host carries out itself.
 enum class PredefinedItem {
     Separator,
@@ -64,6 +73,9 @@ class MenuNode : public Resource {
     explicit MenuNode(ItemKind node_kind) : kind_of{node_kind} {}
     std::string_view kind() const override;
     void release() override;
+    // The node itself; what the platform makes of it where it is shown is
+    // counted with the menu shown (shown_bytes).
+    std::size_t kept_bytes() const override;
 
     bool holds_items() const { return kind_of == ItemKind::Menu || kind_of == ItemKind::Submenu; }
     // Whether `node` is this one or lies anywhere below it.
@@ -71,8 +83,13 @@ class MenuNode : public Resource {
     // The first item with that id, depth first.
     std::shared_ptr<MenuNode> find(std::string_view wanted) const;
     // An error when the menu, shown, would have more than `largest_menu`
-    // entries.
+    // entries, or nest its submenus more than `deepest_menu` deep.
     Result<void> check_size() const;
+    // What the platform makes of the menu where it shows it (a window's menu
+    // bar, a tray icon's menu, a pop-up): for each entry, every place it
+    // appears counted, its widgets, its text laid out and its icon's copy.
+    // The error of check_size when it cannot be shown.
+    Result<std::size_t> shown_bytes() const;
 
     const ItemKind kind_of;
     std::string id;
@@ -85,6 +102,14 @@ class MenuNode : public Resource {
     std::vector<std::shared_ptr<MenuNode>> items;
     // Called when the user chooses the item (after a check item has toggled).
     std::function<void(const MenuNode&)> on_activate;
+};
+
+// A menu that the platform shows, as a window's menu bar or as a tray icon's
+// menu, with what that counts against its page: held by what shows it, for
+// as long as it does.
+struct ShownMenu {
+    std::shared_ptr<MenuNode> menu;
+    Charge charge;
 };
 
 }  // namespace host::families

@@ -15,27 +15,37 @@ Result<std::optional<std::int64_t>> optional_id_arg(const Json& args, std::strin
     return optional_integer_arg(args, name, 1, std::numeric_limits<ResourceId>::max());
 }
 
-ResourceId ResourceTable::add(const PageKey& owner, std::shared_ptr<Resource> resource) {
+Result<ResourceId> ResourceTable::add(const PageKey& owner, std::shared_ptr<Resource> resource) {
     assert_main_thread();
-    auto id = next_++;
     if (auto gone = gone_up_to_.find(owner.webview);
         gone != gone_up_to_.end() && owner.page <= gone->second) {
         resource->release();
-        return id;
+        return next_++;
     }
+    auto charge = allowances_.charge(owner, resource->kept_bytes() + entry_bytes, resource->kind());
+    if (!charge) {
+        return std::unexpected(charge.error());
+    }
+    resource->charge_ = std::move(*charge);
+    auto id = next_++;
+    ids_.emplace(resource.get(), id);
     entries_.emplace(id, Entry{owner, std::move(resource)});
     return id;
+}
+
+Result<void> ResourceTable::recount(Resource& resource) {
+    assert_main_thread();
+    return resource.charge_.resize(resource.kept_bytes() + entry_bytes, resource.kind());
 }
 
 std::optional<ResourceId> ResourceTable::id_of(const PageKey& owner,
                                                const Resource& resource) const {
     assert_main_thread();
-    for (const auto& [id, entry] : entries_) {
-        if (entry.owner == owner && entry.resource.get() == &resource) {
-            return id;
-        }
+    auto found = ids_.find(&resource);
+    if (found == ids_.end() || !(entries_.at(found->second).owner == owner)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return found->second;
 }
 
 Result<std::shared_ptr<Resource>> ResourceTable::find(const PageKey& owner, std::int64_t id) const {
@@ -57,6 +67,7 @@ Result<void> ResourceTable::close(const PageKey& owner, std::int64_t id) {
         return std::unexpected(found.error());
     }
     entries_.erase(static_cast<ResourceId>(id));
+    ids_.erase(found->get());
     (*found)->release();
     return {};
 }
@@ -68,6 +79,7 @@ void ResourceTable::release_page(const PageKey& owner) {
     std::vector<std::shared_ptr<Resource>> gone;
     for (auto entry = entries_.begin(); entry != entries_.end();) {
         if (entry->second.owner == owner) {
+            ids_.erase(entry->second.resource.get());
             gone.push_back(std::move(entry->second.resource));
             entry = entries_.erase(entry);
         } else {

@@ -1,9 +1,9 @@
 #pragma once
 
 // Things that pages make through the families (images, menus and their items,
-// tray icons), held by numeric id for the page that made them. A page sees only
-// its own; they are released when it closes them or when it goes away.
-// Main thread only.
+// tray icons), held by numeric id for the page that made them, each counted
+// against its page's allowance. A page sees only its own; they are released
+// when it closes them or when it goes away. Main thread only.
 
 #include <cstdint>
 #include <map>
@@ -11,9 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/args.h"
+#include "host/families/allowance.h"
 #include "host/families/page.h"
 
 namespace host::families {
@@ -33,13 +35,32 @@ class Resource {
     // Undoes what the resource does outside the table (a tray icon leaves the
     // tray); called once, when the page closes it or goes away.
     virtual void release() {}
+    // What the resource takes in the host, in bytes: itself and what it
+    // holds of its own (pixels, texts, lists).
+    virtual std::size_t kept_bytes() const = 0;
+
+  private:
+    friend class ResourceTable;
+    // Given back when the resource goes, on whichever thread that is.
+    Charge charge_;
 };
 
 class ResourceTable {
   public:
-    // A page that has gone (one made on a worker may come late) keeps
+    explicit ResourceTable(Allowances& allowances) : allowances_{allowances} {}
+
+    // Files the resource under the page and counts it, with its place here,
+    // against the page's allowance; refused when the page would keep too
+    // much. A page that has gone (one made on a worker may come late) keeps
     // nothing: the resource is released at once, and its id leads nowhere.
-    ResourceId add(const PageKey& owner, std::shared_ptr<Resource> resource);
+    Result<ResourceId> add(const PageKey& owner, std::shared_ptr<Resource> resource);
+    // Counts the resource anew once it has changed; refused, with the count
+    // as it was, when its page would keep too much.
+    Result<void> recount(Resource& resource);
+
+    // What a resource's place in the table takes: its node in either map and
+    // the block that shares it.
+    static constexpr std::size_t entry_bytes = 192;
 
     // The resource of that id if the page owns it, as a T; `what` names T in
     // the error, such as "an image".
@@ -85,9 +106,11 @@ class ResourceTable {
         PageKey owner;
         std::shared_ptr<Resource> resource;
     };
+    Allowances& allowances_;
     // Ids are never reused, so a stale id never reaches a newer resource.
     ResourceId next_ = 1;
     std::map<ResourceId, Entry> entries_;
+    std::unordered_map<const Resource*, ResourceId> ids_;
     // For each webview, the last of its pages released: a view's pages are
     // numbered in the order it shows them, so every one up to it has gone.
     std::map<std::string, std::uint64_t, std::less<>> gone_up_to_;

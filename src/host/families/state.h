@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host/families/allowance.h"
 #include "host/families/listeners.h"
+#include "host/families/menu_model.h"
 #include "host/families/resource_table.h"
 
 namespace host::families {
@@ -21,9 +23,13 @@ struct HostListener {
 };
 
 struct FamilyState {
-    ResourceTable resources;
-    Listeners listeners;      // of the event family
-    Listeners app_listeners;  // of the app family's own events
+    // What each page keeps, counted; first, since what follows counts with it.
+    Allowances allowances;
+    ResourceTable resources{allowances};
+    Listeners listeners{allowances};      // of the event family
+    Listeners app_listeners{allowances};  // of the app family's own events
+    // The menus shown now, to count anew when they change.
+    std::vector<std::weak_ptr<ShownMenu>> shown_menus;
     std::vector<HostListener> host_listeners;
     std::uint64_t next_host_listener = 1;
     bool watching_theme = false;

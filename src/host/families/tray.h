@@ -22,12 +22,16 @@ class Tray : public Resource {
     ~Tray() override;
     std::string_view kind() const override { return "a tray icon"; }
     void release() override;
+    // With the platform's icon; its menu is counted as shown (shown_menu).
+    std::size_t kept_bytes() const override;
 
     std::string id;
     std::shared_ptr<const Image> icon;  // none: the application's own icon
     std::optional<std::string> tooltip;
     std::optional<std::string> title;
     std::shared_ptr<MenuNode> menu;
+    // The menu as the platform shows it, counted: set with `menu`.
+    std::shared_ptr<ShownMenu> shown_menu;
     bool menu_on_left_click = true;
     bool visible = true;
     // Where the tray may write icon files for the desktop to read.

@@ -105,6 +105,14 @@ Result<Json> make_tray(const TrayCall& call) {
         return std::unexpected("there is already a tray icon with id \"" + **id + "\"");
     }
     auto tray = std::make_shared<Tray>();
+    if (*menu) {
+        auto shown = show_menu(call.state, call.page, *menu);
+        if (!shown) {
+            return std::unexpected(shown.error());
+        }
+        tray->shown_menu = std::move(*shown);
+    }
+    tray->id = id->value_or("");
     tray->icon = std::move(*icon);
     tray->menu = std::move(*menu);
     tray->tooltip = std::move(*tooltip);
@@ -116,9 +124,33 @@ Result<Json> make_tray(const TrayCall& call) {
                              Json event) { page.send(std::move(event)); };
     }
     auto rid = call.state.resources.add(call.page, tray);
-    tray->id = id->value_or(std::to_string(rid));
+    if (!rid) {
+        return std::unexpected(rid.error());
+    }
+    if (!*id) {
+        tray->id = std::to_string(*rid);
+    }
     show_tray(*tray);
-    return Json{{"rid", rid}, {"id", tray->id}};
+    return Json{{"rid", *rid}, {"id", tray->id}};
+}
+
+// A tray icon's menu, or none: shown, and so counted, as the icon's.
+Result<void> set_menu(const TrayCall& call, Tray& tray) {
+    auto menu = menu_in(call, call.call.args);
+    if (!menu) {
+        return std::unexpected(menu.error());
+    }
+    std::shared_ptr<ShownMenu> shown;
+    if (*menu) {
+        auto counted = show_menu(call.state, call.page, *menu);
+        if (!counted) {
+            return std::unexpected(counted.error());
+        }
+        shown = std::move(*counted);
+    }
+    tray.menu = std::move(*menu);
+    tray.shown_menu = std::move(shown);
+    return {};
 }
 
 // Changes one thing of a tray icon, then shows it as it now is.
@@ -147,7 +179,12 @@ Change setting(Value Tray::*member, Read read) {
         if (!value) {
             return std::unexpected(value.error());
         }
-        tray.*member = std::move(*value);
+        std::swap(tray.*member, *value);
+        // A longer text counts more; refused, the icon stays as it was.
+        if (auto counted = call.state.resources.recount(tray); !counted) {
+            std::swap(tray.*member, *value);
+            return counted;
+        }
         return {};
     };
 }
@@ -204,8 +241,7 @@ CommandFamily tray_family(std::shared_ptr<FamilyState> state) {
     const std::pair<const char*, Change> changes[] = {
         {"set_icon", setting(&Tray::icon, icon_in)},
         {"set_icon_as_template", no_template_icons},
-        {"set_menu",
-         setting(&Tray::menu, [](const TrayCall& call) { return menu_in(call, call.call.args); })},
+        {"set_menu", set_menu},
         {"set_show_menu_on_left_click",
          setting(&Tray::menu_on_left_click, bool_arg, "onLeftClick")},
         // The notification area of this platform reads the icon from memory,

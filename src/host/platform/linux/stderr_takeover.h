@@ -7,11 +7,18 @@
 // was given, as write_stderr does. So a stream that nobody reads holds back
 // neither the window's main thread nor the engine's processes: whole lines
 // are dropped instead.
+//
+// What is in the pipe and the queue would die with the process, so the
+// program's fatal ends hand it to the given stream first: an uncaught
+// exception (whose report is written last), and the fatal signals (a
+// crash, abort(), GLib's fatal messages), whose handler then lets the
+// signal end the process as it would have.
 
 namespace host {
 
-// Before the engine starts its child processes; later calls change nothing.
-// Without a standard error, nothing changes.
+// Before the engine starts its child processes, on the main thread (whose
+// stack overflowing is handled on a stack of its own); later calls change
+// nothing. Without a standard error, nothing changes.
 void take_over_stderr();
 
 }  // namespace host

@@ -34,6 +34,9 @@ void write_all_stderr(std::string_view text) {
     }
 }
 
+// Standard error is not taken over here: what was written is in the stream.
+void hand_over_pending_stderr() {}
+
 // Ends the process through the system's fail-fast service (__fastfail, which
 // mingw's headers lack): no exception handler, unhandled-exception filter or
 // clean-up runs, and the process ends with STATUS_STACK_BUFFER_OVERRUN.

@@ -18,7 +18,8 @@ namespace {
 
 // Kept on the GtkWindow, so that it goes with it.
 struct WindowMenu {
-    std::shared_ptr<MenuNode> menu;
+    std::shared_ptr<ShownMenu> shown;
+    const std::shared_ptr<MenuNode>& menu() const { return shown->menu; }
     GtkWidget* bar = nullptr;
     GtkAccelGroup* keys = nullptr;
 
@@ -59,7 +60,7 @@ void drop_menu(GtkWidget* window) {
 
 void build_bar(GtkWidget* window, WindowMenu& shown) {
     shown.bar = gtk_menu_bar_new();
-    fill_menu_shell(GTK_MENU_SHELL(shown.bar), *shown.menu, shown.keys);
+    fill_menu_shell(GTK_MENU_SHELL(shown.bar), *shown.menu(), shown.keys);
     auto* box = static_cast<GtkBox*>(g_object_get_data(G_OBJECT(window), box_key));
     gtk_box_pack_start(box, shown.bar, FALSE, FALSE, 0);
     gtk_widget_show_all(shown.bar);
@@ -79,7 +80,7 @@ void each_window_menu(Visit visit) {
 
 }  // namespace
 
-void set_window_menu(const WindowState& state, std::shared_ptr<MenuNode> menu) {
+void set_window_menu(const WindowState& state, std::shared_ptr<ShownMenu> menu) {
     assert_main_thread();
     GtkWidget* window = state.native->window;
     box_of(*state.native);
@@ -95,7 +96,7 @@ void remove_window_menu(const MenuNode& menu) {
     assert_main_thread();
     std::vector<GtkWidget*> showing;
     each_window_menu([&](GtkWidget* window, WindowMenu& shown) {
-        if (shown.menu.get() == &menu) {
+        if (shown.menu().get() == &menu) {
             showing.push_back(window);
         }
     });
@@ -107,14 +108,14 @@ void remove_window_menu(const MenuNode& menu) {
 std::vector<std::shared_ptr<MenuNode>> window_menus() {
     assert_main_thread();
     std::vector<std::shared_ptr<MenuNode>> menus;
-    each_window_menu([&](GtkWidget*, WindowMenu& shown) { menus.push_back(shown.menu); });
+    each_window_menu([&](GtkWidget*, WindowMenu& shown) { menus.push_back(shown.menu()); });
     return menus;
 }
 
 void refresh_window_menus(const MenuNode& changed) {
     assert_main_thread();
     each_window_menu([&](GtkWidget* window, WindowMenu& shown) {
-        if (shown.menu->contains(changed)) {
+        if (shown.menu()->contains(changed)) {
             gtk_widget_destroy(shown.bar);
             // The accelerators go with the widgets that carried them.
             build_bar(window, shown);
@@ -126,6 +127,10 @@ void refresh_window_menus(const MenuNode& changed) {
 }
 
 namespace {
+
+// The pop-up open now, if any; cleared when it is destroyed.
+GtkWidget* open_popup = nullptr;
+constexpr const char* popup_key = "coquille-popup-menu";
 
 // A page asks for a pop-up from a script, not from an input event of GTK's:
 // the pop-up gets an event of its own to start from, on the window and the
@@ -143,10 +148,11 @@ GdkEvent* trigger_in(GdkWindow* surface) {
 
 }  // namespace
 
-Result<void> popup_menu(std::shared_ptr<MenuNode> menu, const WindowState& state,
+Result<void> popup_menu(std::shared_ptr<ShownMenu> shown, const WindowState& state,
                         std::optional<Position> at) {
     assert_main_thread();
-    if (menu->items.empty()) {
+    const MenuNode& menu = *shown->menu;
+    if (menu.items.empty()) {
         return std::unexpected(std::string{"the menu has no items to show"});
     }
     GtkWidget* window = state.native->window;
@@ -154,7 +160,15 @@ Result<void> popup_menu(std::shared_ptr<MenuNode> menu, const WindowState& state
     if (surface == nullptr || !gtk_widget_get_mapped(window)) {
         return std::unexpected("the window \"" + state.label + "\" is not on screen");
     }
-    GtkWidget* popup = transient_menu(*menu);
+    if (open_popup != nullptr) {
+        gtk_widget_destroy(open_popup);
+    }
+    GtkWidget* popup = transient_menu(menu);
+    open_popup = popup;
+    g_object_add_weak_pointer(G_OBJECT(popup), reinterpret_cast<gpointer*>(&open_popup));
+    g_object_set_data_full(
+        G_OBJECT(popup), popup_key, new std::shared_ptr<ShownMenu>{shown},
+        [](gpointer held) { delete static_cast<std::shared_ptr<ShownMenu>*>(held); });
     gtk_menu_attach_to_widget(GTK_MENU(popup), window, nullptr);
     GdkEvent* trigger = trigger_in(surface);
     if (at) {
@@ -173,6 +187,18 @@ Result<void> popup_menu(std::shared_ptr<MenuNode> menu, const WindowState& state
                         "the pointer or the keyboard"});
     }
     return {};
+}
+
+void close_popup_menu(const MenuNode& menu) {
+    assert_main_thread();
+    if (open_popup == nullptr) {
+        return;
+    }
+    auto* shown = static_cast<std::shared_ptr<ShownMenu>*>(
+        g_object_get_data(G_OBJECT(open_popup), popup_key));
+    if (shown != nullptr && (*shown)->menu.get() == &menu) {
+        gtk_widget_destroy(open_popup);
+    }
 }
 
 }  // namespace host::families

@@ -192,13 +192,11 @@ GtkWidget* labelled_item(const MenuNode& node, GtkAccelGroup* keys) {
         g_object_ref(label);
         gtk_container_remove(GTK_CONTAINER(item), label);
         GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-        GdkPixbuf* full = pixbuf_of(node.icon);
-        GdkPixbuf* small = gdk_pixbuf_scale_simple(full, 16, 16, GDK_INTERP_BILINEAR);
+        GdkPixbuf* small = menu_icon_of(node.icon);
         gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_pixbuf(small), FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
         gtk_container_add(GTK_CONTAINER(item), row);
         g_object_unref(small);
-        g_object_unref(full);
         g_object_unref(label);
     }
     if (node.accelerator) {
@@ -270,13 +268,16 @@ GtkWidget* menu_widget(const MenuNode& menu, GtkAccelGroup* keys) {
 
 GtkWidget* transient_menu(const MenuNode& menu) {
     GtkWidget* widget = menu_widget(menu, nullptr);
+    // The idle holds the menu: it may have been destroyed by then (a pop-up
+    // that the next one closed).
     g_signal_connect(widget, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
-                         g_idle_add(
+                         g_idle_add_full(
+                             G_PRIORITY_DEFAULT_IDLE,
                              [](gpointer closed) {
                                  gtk_widget_destroy(GTK_WIDGET(closed));
                                  return G_SOURCE_REMOVE;
                              },
-                             shell);
+                             g_object_ref(shell), g_object_unref);
                      }),
                      nullptr);
     return widget;

@@ -1,6 +1,8 @@
 #include "host/platform/linux/families/pixbuf.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace host::families {
 
@@ -15,6 +17,62 @@ GdkPixbuf* pixbuf_of(std::shared_ptr<const Image> image) {
                                                   data.height, data.width * 4);
     g_bytes_unref(pixels);
     return pixbuf;
+}
+
+namespace {
+
+// The small copies made so far, by image: scaling a large image takes
+// milliseconds, and a menu shows an icon in as many places as it likes,
+// and is made again after each change. Main thread only.
+struct SmallCopy {
+    std::weak_ptr<const Image> image;
+    GdkPixbuf* pixbuf;
+};
+
+class SmallCopies {
+  public:
+    GdkPixbuf* of(const std::shared_ptr<const Image>& image) {
+        auto& copy = copies_[image.get()];
+        // A copy of an image that has gone, whose place a new one took.
+        if (copy.pixbuf != nullptr && copy.image.expired()) {
+            g_clear_object(&copy.pixbuf);
+        }
+        if (copy.pixbuf == nullptr) {
+            constexpr int side = 16;
+            GdkPixbuf* full = pixbuf_of(image);
+            copy = {image, gdk_pixbuf_scale_simple(full, side, side, GDK_INTERP_BILINEAR)};
+            g_object_unref(full);
+            forget_gone();
+        }
+        return GDK_PIXBUF(g_object_ref(copy.pixbuf));
+    }
+
+  private:
+    // Whenever the copies have doubled: a few lookups each, in all.
+    void forget_gone() {
+        if (copies_.size() < forget_at_) {
+            return;
+        }
+        for (auto entry = copies_.begin(); entry != copies_.end();) {
+            if (entry->second.image.expired()) {
+                g_clear_object(&entry->second.pixbuf);
+                entry = copies_.erase(entry);
+            } else {
+                ++entry;
+            }
+        }
+        forget_at_ = std::max<std::size_t>(64, 2 * copies_.size());
+    }
+
+    std::unordered_map<const Image*, SmallCopy> copies_;
+    std::size_t forget_at_ = 64;
+};
+
+}  // namespace
+
+GdkPixbuf* menu_icon_of(std::shared_ptr<const Image> image) {
+    static auto* copies = new SmallCopies;
+    return copies->of(image);
 }
 
 // Every image comes out with an alpha channel, opaque where it had none.

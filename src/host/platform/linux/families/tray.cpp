@@ -23,6 +23,17 @@ void Tray::release() {
     remove_tray(*this);
 }
 
+std::size_t Tray::kept_bytes() const {
+    // The icon's objects: the status-notifier item's on the bus and its
+    // menu's server, or the XEmbed icon's widget and window.
+    constexpr std::size_t native_bytes = 32 * 1024;
+    auto text = [](const std::optional<std::string>& value) {
+        return value ? value->capacity() : 0;
+    };
+    return sizeof(Tray) + id.capacity() + text(tooltip) + text(title) + text(temp_dir) +
+           native_bytes;
+}
+
 void tell_click(Tray& tray, const char* button) {
     if (tray.on_event) {
         tray.on_event(Json{{"type", "Click"}, {"id", tray.id}, {"button", button}});

@@ -29,7 +29,7 @@ std::string label_of(const std::string& text) {
 }
 
 void set_icon(DbusmenuMenuitem* item, const std::shared_ptr<const Image>& icon) {
-    GdkPixbuf* pixbuf = pixbuf_of(icon);
+    GdkPixbuf* pixbuf = menu_icon_of(icon);
     gchar* png = nullptr;
     gsize size = 0;
     if (gdk_pixbuf_save_to_buffer(pixbuf, &png, &size, "png", nullptr, nullptr)) {
