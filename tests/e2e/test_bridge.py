@@ -73,7 +73,8 @@ async function attempt(name, args) {
   }
 }
 function report(label, value) {
-  return fetch("/report", {method: "POST", mode: "no-cors",
+  // Without the page's address, which may be longer than the server reads.
+  return fetch("/report", {method: "POST", mode: "no-cors", referrerPolicy: "no-referrer",
                            body: JSON.stringify({label, value})});
 }
 </script>"""
@@ -241,6 +242,37 @@ def test_a_frame_of_another_origin_cannot_borrow_the_grant_of_the_page_around_it
     for name, results in reports.items():
         if name != "top":
             assert results["handler"] == "undefined", name
+
+
+# A page that history.pushState makes 2 MB long: its many calls are still
+# all answered, decided with the address it is at; the same page under
+# another name for the server is refused them. Each page's answers, all
+# alike, are reported once.
+HUGE_PAGE = page("", head="""<script>
+(async () => {
+  history.pushState(null, "", "/huge/" + "a".repeat(2000000));
+  const answers = await Promise.all(
+      Array.from({length: 100}, () => attempt("plugin:window|title")));
+  await report(location.hostname, {
+    length: location.href.length,
+    answers: [...new Set(answers.map((answer) => JSON.stringify(answer)))].map(JSON.parse),
+  });
+  if (location.hostname === "127.0.0.1") {
+    location.assign("http://localhost:{MAIN}/");
+  }
+})();
+</script>""")
+
+
+def test_a_page_at_an_address_made_huge_gets_the_answers_its_origin_gets(start, layout):
+    bridge = Bridge(start, layout, {"/": HUGE_PAGE}, "/")
+    reports = bridge.reports(2, timeout=120)
+    main_port = bridge.requests()[0].split(":")[1].split("/")[0]
+    address = len(f"http://127.0.0.1:{main_port}/huge/") + 2000000
+    assert reports["127.0.0.1"] == {"length": address, "answers": [TITLE]}
+    assert reports["localhost"] == {"length": address - len("127.0.0.1") + len("localhost"),
+                                    "answers": [{"error": refusal("plugin:window|title"),
+                                                 "type": "Error"}]}
 
 
 LINKS_PAGE = page("""

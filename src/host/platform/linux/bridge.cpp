@@ -2,8 +2,9 @@
 // to the relay: a script of the host's own world, in every frame, which the
 // page's scripts cannot see or change. The relay posts it to the handler with
 // reply, registered in that world only (so no page script, of any frame, can
-// post to it directly), adding whether its frame is the top frame and the
-// frame's address. Both are read by our script, not supplied by the page.
+// post to it directly), adding whether its frame is the top frame, the key it
+// chose for its document and, when it has changed, the document's address.
+// All are read by our script, not supplied by the page.
 // The request itself travels as the text the bridge object wrote and is read
 // once, here; the answer goes back as the whole text of the page's answer
 // event, which the relay passes on unread. Large arguments and answers (an
@@ -20,9 +21,9 @@
 // The page of the call is the top frame's document: a call from a frame
 // other than the top frame (one of another origin: a frame of the same
 // origin goes through the top frame's relay) has no page and so no grant. A
-// call from a top document whose origin is not the one the view last
-// committed is a late call of a page the view no longer shows, and has no
-// page either: it is never decided with the next page's address.
+// call from a document the view does not show is a late call of a page that
+// has gone, and has no page either: it is never decided with the next page's
+// address (calling_page.h).
 
 #include "host/platform/linux/bridge.h"
 
@@ -72,7 +73,7 @@ struct PendingCall {
     JSCContext* context = nullptr;
     // Who called, as the view knew it when the call came.
     std::uint64_t page = 0;
-    std::optional<PageAddress> address;
+    std::shared_ptr<const PageAddress> address;
     // The relay's fetch of the values waiting for the page's callbacks, or a
     // request of the page's: none until read.
     bool fetch = false;
@@ -86,9 +87,8 @@ using PendingRef = std::shared_ptr<PendingCall>;
 // that it lives as long as the last of the view and its content manager.
 struct ViewBridge {
     std::weak_ptr<WindowState> window;
-    // The address of the document the view committed last; none before the
-    // first commit and after the page's web process ended.
-    std::optional<url::Url> committed;
+    // The documents that call, and what the view committed last.
+    CallingPages pages{is_app_page};
     // The calls not yet carried out, in the order they came.
     std::deque<PendingRef> calls;
     // Long texts on their way, a piece at a time.
@@ -228,7 +228,8 @@ void read_on_worker(const BridgeRef& bridge, AppCore& core, PendingRef call, std
 }
 
 // A page's call, or the relay's fetch: in line behind the calls before it.
-void take_call(const BridgeRef& bridge, RelayMessage message, WebKitScriptMessageReply* reply,
+void take_call(const BridgeRef& bridge, RelayMessage message,
+               std::shared_ptr<const PageAddress> address, WebKitScriptMessageReply* reply,
                JSCContext* context) {
     auto window = bridge->window.lock();
     auto call = std::make_shared<PendingCall>();
@@ -237,7 +238,7 @@ void take_call(const BridgeRef& bridge, RelayMessage message, WebKitScriptMessag
     call->reply = reply;
     call->context = context;
     call->page = window ? window->channel.page() : 0;
-    call->address = calling_page(message.frame, message.address, bridge->committed, is_app_page);
+    call->address = std::move(address);
     if (message.kind == RelayMessage::Kind::fetch) {
         call->fetch = true;
         call->request.emplace(
@@ -261,11 +262,15 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
                  gpointer data) {
     const auto& bridge = *static_cast<BridgeRef*>(data);
     JSCContext* context = jsc_value_get_context(value);
-    auto message = read_relay_message(value);
+    auto envelope = read_relay_envelope(value);
+    auto message = envelope ? read_relay_message(value) : std::nullopt;
     if (!message) {
         return_text(reply, context, answer_event(nullptr, std::unexpected(malformed_call)));
         return TRUE;
     }
+    // Every message of the top frame counts: the one that says the
+    // document's new address may be a part of a request, or a take.
+    auto address = bridge->pages.page_of(envelope->frame, envelope->document, envelope->address);
     switch (message->kind) {
         case RelayMessage::Kind::part:
             // The relay keeps its requests within the bound; this keeps one
@@ -283,7 +288,7 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
         }
         case RelayMessage::Kind::request:
         case RelayMessage::Kind::fetch:
-            take_call(bridge, std::move(*message), reply, context);
+            take_call(bridge, std::move(*message), std::move(address), reply, context);
             return TRUE;
     }
     return TRUE;
@@ -306,7 +311,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     }
     const char* uri = webkit_web_view_get_uri(view);
     auto parsed = url::parse(uri != nullptr ? uri : "");
-    bridge.committed = parsed ? std::optional<url::Url>{std::move(*parsed)} : std::nullopt;
+    bridge.pages.committed(parsed ? std::optional<url::Url>{std::move(*parsed)} : std::nullopt);
     bridge.parts.clear();
     bridge.pieces.clear();
     auto change = window->channel.begin_page();
@@ -314,7 +319,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 }
 
 void end_page(ViewBridge& bridge) {
-    bridge.committed.reset();
+    bridge.pages.ended();
     bridge.parts.clear();
     bridge.pieces.clear();
     if (auto window = bridge.window.lock()) {
@@ -381,7 +386,7 @@ void attach_bridge(WebKitWebView* view, const std::shared_ptr<WindowState>& wind
         }
     }
 
-    auto bridge = std::make_shared<ViewBridge>(window, std::nullopt);
+    auto bridge = std::make_shared<ViewBridge>(window);
     std::weak_ptr<WindowState> weak = window;
     window->channel.set_waker([weak] { wake(weak); });
     std::string message_signal =
