@@ -275,6 +275,104 @@ def test_a_page_at_an_address_made_huge_gets_the_answers_its_origin_gets(start, 
                                                  "type": "Error"}]}
 
 
+# Calls in batches until told to stop: how many, whether each batch settled
+# in the order its calls were made, and the distinct answers.
+FLOOD = """<script>
+async function flood(size, stopped) {
+  let calls = 0, inOrder = true;
+  const answers = new Set();
+  while (!stopped()) {
+    const order = [];
+    const batch = await Promise.all(Array.from({length: size}, (_, i) =>
+        attempt("plugin:window|title").then((answer) => {
+          order.push(i);
+          return answer;
+        })));
+    calls += batch.length;
+    inOrder = inOrder && order.every((call, at) => call === at);
+    batch.forEach((answer) => answers.add(JSON.stringify(answer)));
+  }
+  return {calls, inOrder, answers: [...answers].map(JSON.parse)};
+}
+</script>"""
+
+# Frames of another origin (the server under another name) flood the host
+# with calls, which it refuses, while the page around them makes its own,
+# which it grants. The flood goes on until the page has had the clicks the
+# test makes on it; then each frame and the page tell how their calls went.
+FLOOD_PAGE = page("""<div id="frames" style="position:fixed;left:0;top:0;width:80px;height:80px;
+overflow:hidden"></div>""", head=FLOOD + """<script>
+const FRAMES = 16, CLICKS = 3;
+let clicks = 0, clicked;
+const allClicked = new Promise((resolve) => clicked = resolve);
+document.addEventListener("click", (event) => {
+  if (event.isTrusted && ++clicks === CLICKS) {
+    clicked();
+  }
+});
+window.addEventListener("load", async () => {
+  const frames = [];
+  const loaded = [];
+  for (let i = 0; i < FRAMES; i++) {
+    const frame = document.createElement("iframe");
+    loaded.push(new Promise((resolve) => frame.addEventListener("load", resolve)));
+    frame.src = "http://localhost:{MAIN}/frame";
+    document.getElementById("frames").appendChild(frame);
+    frames.push(frame);
+  }
+  await Promise.all(loaded);
+  const told = new Promise((resolve) => {
+    const said = [];
+    window.addEventListener("message", (event) => {
+      said.push(event.data);
+      if (said.length === FRAMES) {
+        resolve(said);
+      }
+    });
+  });
+  frames.forEach((frame) => frame.contentWindow.postMessage("go", "*"));
+  let stop = false;
+  const own = flood(50, () => stop);
+  await report("flooding", true);
+  await allClicked;
+  stop = true;
+  frames.forEach((frame) => frame.contentWindow.postMessage("stop", "*"));
+  await report("flood", {frames: await told, own: await own, clicks});
+});
+</script>""")
+
+FLOOD_FRAME = page("", head=FLOOD + """<script>
+let stop = false;
+window.addEventListener("message", async (event) => {
+  if (event.data === "stop") {
+    stop = true;
+  } else {
+    event.source.postMessage(await flood(500, () => stop), "*");
+  }
+});
+</script>""")
+
+
+def test_frames_flooding_the_host_have_every_call_answered_and_the_window_its_clicks(
+        start, layout, xserver):
+    bridge = Bridge(start, layout, {"/": FLOOD_PAGE, "/frame": FLOOD_FRAME}, "/")
+    assert bridge.reports(1, timeout=60) == {"flooding": True}
+    # On the page, away from the frames.
+    geometry = xserver.geometry(bridge.window)
+    for _ in range(3):
+        xserver.click(geometry["x"] + geometry["width"] // 2,
+                      geometry["y"] + geometry["height"] // 2)
+    flood = bridge.reports(2, timeout=120)["flood"]
+    assert flood["clicks"] == 3
+    assert flood["own"]["calls"] > 0 and flood["own"]["inOrder"], flood["own"]
+    assert flood["own"]["answers"] == [TITLE]
+    assert len(flood["frames"]) == 16
+    for frame in flood["frames"]:
+        assert frame["calls"] > 0 and frame["inOrder"], frame
+        assert frame["answers"] == [{"error": refusal("plugin:window|title"),
+                                     "type": "Error"}], frame
+
+
 LINKS_PAGE = page("""
 <a id="web" target="_blank" href="/elsewhere">own server</a>
 <a id="secure" target="_blank" href="https://example.com/">secure</a>
