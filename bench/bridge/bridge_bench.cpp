@@ -72,6 +72,8 @@ void print_decisions() {
     const auto server = *url::parse("http://127.0.0.1:8123/a/b?x=1#y");
     const auto waiting = *url::parse("app://local/index.html");
     const auto other = *url::parse("http://localhost:8123/");
+    // An address a page made long with history.pushState.
+    const auto long_address = *url::parse("http://127.0.0.1:8123/" + std::string(2000000, 'a'));
     struct Case {
         const char* what;
         std::string_view name;
@@ -82,6 +84,7 @@ void print_decisions() {
         {"granted, waiting page", "plugin:app|version", {host::PageKind::local, waiting}},
         {"refused, no entry", "plugin:shell|spawn", {host::PageKind::remote, server}},
         {"refused, other origin", "plugin:window|title", {host::PageKind::remote, other}},
+        {"granted, 2 MB address", "plugin:window|title", {host::PageKind::remote, long_address}},
     };
     std::printf("access decision alone (median of 21 batches of 100,000; goal <= 1 us):\n");
     for (const auto& c : cases) {

@@ -11,7 +11,11 @@ floods the bridge in one of these ways, one shell each:
   oversized calls with a 100 MB string argument, one after the other, for 8 s;
   small     100,000 calls of `app|version` made at once;
   kept      400 images of 1024 x 1024 (from one PNG file's bytes) made and
-            kept by the page, which then goes (the window shows about:blank).
+            kept by the page, which then goes (the window shows about:blank);
+  address   2,000 calls of `app|version` made at once by a page whose
+            address history.pushState has made 2 MB long;
+  frames    16 frames of another origin, each making 20,000 calls of
+            `app|version` at once (refused: a frame's calls have no page).
 
 Meanwhile a click goes to the window every 20 ms (XTest), followed at once
 by a _NET_WM_PING: GTK answers the ping from its main thread when it takes
@@ -38,15 +42,19 @@ except ImportError as missing:
     sys.exit(f"the end-to-end helpers do not load ({missing}); "
              "Debian's /usr/bin/python3 has the python3-xlib they need")
 
-# Serves the flood page; each POST to /note leaves a line "NAME TIME" in the
-# file "notes" beside the layout, on the monotonic clock.
+# Serves the flood page, and the frame page under /frame; each POST to /note
+# leaves a line "NAME TIME" in the file "notes" beside the layout, on the
+# monotonic clock.
 SERVER = r'''#!/usr/bin/python3
 import http.server, json, os, sys, threading, time
 root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-with open(os.path.join(root, "page.html"), "rb") as f:
-    page = f.read()
+pages = {}
+for name in ("page", "frame"):
+    with open(os.path.join(root, name + ".html"), "rb") as f:
+        pages[name] = f.read()
 class Page(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
+        page = pages["frame" if self.path.startswith("/frame") else "page"]
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(page)))
@@ -66,11 +74,35 @@ os.write(1, (json.dumps({"url": f"http://127.0.0.1:{server.server_address[1]}/"}
 sys.stdin.read()
 '''
 
-# The page: waits for the go-ahead (a quiet moment for the memory "before"),
-# notes "start", floods, notes "end" with what it saw.
+# The page: gets ready, waits for the go-ahead (a quiet moment for the memory
+# "before"), notes "start", floods, notes "end" with what it saw.
 PAGE = r'''<!doctype html><html><head><meta charset=utf-8><script>
 const note = (text) => fetch("/note", {method: "POST", body: text});
 const core = window.__hote__.core;
+const settled = async (calls) => {
+  const answers = await Promise.allSettled(calls);
+  const answered = answers.filter((a) => a.status === "fulfilled").length;
+  const refused = answers.find((a) => a.status === "rejected");
+  return `${answered} of ${answers.length} answered` +
+         (refused ? `, the others: ${refused.reason.message}` : "");
+};
+const frames = [];
+const ready = {
+  address() {
+    history.pushState(null, "", "/" + "a".repeat(2 * 1000 * 1000));
+  },
+  async frames() {
+    const loaded = [];
+    for (let i = 0; i < 16; i++) {
+      const frame = document.createElement("iframe");
+      loaded.push(new Promise((resolve) => frame.addEventListener("load", resolve)));
+      frame.src = `http://localhost:${location.port}/frame`;
+      document.body.appendChild(frame);
+      frames.push(frame);
+    }
+    await Promise.all(loaded);
+  },
+};
 const floods = {
   async maximal() {
     const rgba = new Uint8Array(1024 * 1024 * 4).fill(255);
@@ -104,9 +136,27 @@ const floods = {
     return `${answered} answered, ${refused} refused: ${error}`;
   },
   async small() {
-    const calls = Array.from({length: 100000}, () => core.invoke("plugin:app|version"));
-    const answers = await Promise.allSettled(calls);
-    return `${answers.filter((a) => a.status === "fulfilled").length} answered`;
+    return settled(Array.from({length: 100000}, () => core.invoke("plugin:app|version")));
+  },
+  async address() {
+    return settled(Array.from({length: 2000}, () => core.invoke("plugin:app|version")));
+  },
+  async frames() {
+    const said = [];
+    await new Promise((resolve) => {
+      window.addEventListener("message", (event) => {
+        said.push(event.data);
+        if (said.length === frames.length) {
+          resolve();
+        }
+      });
+      for (const frame of frames) {
+        frame.contentWindow.postMessage("go", "*");
+      }
+    });
+    const inOrder = said.filter((text) => text.endsWith("in order")).length;
+    return `${frames.length} frames, ${inOrder} with their answers in order; the first: ` +
+           said[0];
   },
   async kept() {
     const canvas = document.createElement("canvas");
@@ -132,6 +182,7 @@ const floods = {
 // The pages that keep what they made go once they have said so.
 const goes = {kept: true};
 window.addEventListener("load", async () => {
+  await (ready[KIND] || (() => {}))();
   await note("loaded");
   await new Promise((resolve) => setTimeout(resolve, GO_AFTER_MS));
   await note("start");
@@ -142,6 +193,22 @@ window.addEventListener("load", async () => {
   }
 });
 </script></head><body style="margin:0;height:100vh;background:#203040"></body></html>'''
+
+# A frame of another origin: on the go-ahead, makes its calls at once and
+# tells the page around it how many were answered, and whether in the order
+# they were made.
+FRAME = r'''<!doctype html><html><head><meta charset=utf-8><script>
+window.addEventListener("message", async (event) => {
+  const settled = [];
+  const calls = Array.from({length: 20000}, (_, i) =>
+      window.__hote__.core.invoke("plugin:app|version").finally(() => settled.push(i)));
+  const answers = await Promise.allSettled(calls);
+  const inOrder = settled.every((i, at) => i === at);
+  const refused = answers.find((a) => a.status === "rejected");
+  event.source.postMessage(`${answers.length} settled (${refused ? refused.reason.message : ""}), ` +
+                           (inOrder ? "in order" : "out of order"), "*");
+});
+</script></head><body></body></html>'''
 
 # The quiet moment before the flood, when "before" is read.
 GO_AFTER_MS = 3000
@@ -206,9 +273,10 @@ class Prober:
 
     def delays(self, start, end, now):
         """How late each click sent between start and end was handled; one
-        not handled yet counts with its delay so far."""
-        return [self.answered.get(stamp, now) - sent
-                for stamp, sent in self.sent.items() if start <= sent <= end]
+        not handled yet counts with its delay so far. And how many those are."""
+        within = [(stamp, sent) for stamp, sent in self.sent.items() if start <= sent <= end]
+        unanswered = sum(1 for stamp, _ in within if stamp not in self.answered)
+        return [self.answered.get(stamp, now) - sent for stamp, sent in within], unanswered
 
 
 def percentile(values, fraction):
@@ -222,6 +290,7 @@ def run(build, xvfb, kind):
         layout.place_server(SERVER)
         (layout.root / "page.html").write_text(
             PAGE.replace("KIND", repr(kind)).replace("GO_AFTER_MS", str(GO_AFTER_MS)))
+        (layout.root / "frame.html").write_text(FRAME)
         shell = Shell(layout, xvfb)
         try:
             window = shell.wait_window()
@@ -257,16 +326,17 @@ def run(build, xvfb, kind):
                     next_click = now + CLICK_EVERY_S
                 prober.take_answers(0.005)
             after = rss_kib(pid)
-            delays = prober.delays(started, ended, time.monotonic())
+            delays, unanswered = prober.delays(started, ended, time.monotonic())
         finally:
             shell.stop()
     before_mib = sum(before[-20:]) / len(before[-20:]) / 1024
     print(f"{kind}: {said}")
-    print(f"  flood {ended - started:.1f} s, {len(delays)} clicks in it")
+    print(f"  flood {ended - started:.1f} s, {len(delays)} clicks in it, "
+          f"{unanswered} never handled")
     if delays:
         print(f"  click handled late by: p50 {percentile(delays, 0.5) * 1000:.1f} ms, "
               f"p95 {percentile(delays, 0.95) * 1000:.1f} ms, "
-              f"max {max(delays) * 1000:.1f} ms (goal p95 <= 100 ms)")
+              f"max {max(delays) * 1000:.1f} ms (goals: p95 <= 100 ms, max <= 250 ms)")
     print(f"  resident memory: before {before_mib:.1f} MiB, peak {max(samples) / 1024:.1f} MiB, "
           f"{SETTLE_S:.0f} s after {after / 1024:.1f} MiB, "
           f"{(after / 1024 - before_mib) * 1.048576:+.1f} MB (goal: within 20 MB)")
@@ -274,7 +344,7 @@ def run(build, xvfb, kind):
 
 def main():
     build = sys.argv[1]
-    kinds = sys.argv[2:] or ["maximal", "oversized", "small", "kept"]
+    kinds = sys.argv[2:] or ["maximal", "oversized", "small", "kept", "address", "frames"]
     xvfb = Xvfb()
     try:
         for kind in kinds:

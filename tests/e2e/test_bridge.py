@@ -73,7 +73,8 @@ async function attempt(name, args) {
   }
 }
 function report(label, value) {
-  return fetch("/report", {method: "POST", mode: "no-cors",
+  // Without the page's address, which may be longer than the server reads.
+  return fetch("/report", {method: "POST", mode: "no-cors", referrerPolicy: "no-referrer",
                            body: JSON.stringify({label, value})});
 }
 </script>"""
@@ -241,6 +242,135 @@ def test_a_frame_of_another_origin_cannot_borrow_the_grant_of_the_page_around_it
     for name, results in reports.items():
         if name != "top":
             assert results["handler"] == "undefined", name
+
+
+# A page that history.pushState makes 2 MB long: its many calls are still
+# all answered, decided with the address it is at; the same page under
+# another name for the server is refused them. Each page's answers, all
+# alike, are reported once.
+HUGE_PAGE = page("", head="""<script>
+(async () => {
+  history.pushState(null, "", "/huge/" + "a".repeat(2000000));
+  const answers = await Promise.all(
+      Array.from({length: 100}, () => attempt("plugin:window|title")));
+  await report(location.hostname, {
+    length: location.href.length,
+    answers: [...new Set(answers.map((answer) => JSON.stringify(answer)))].map(JSON.parse),
+  });
+  if (location.hostname === "127.0.0.1") {
+    location.assign("http://localhost:{MAIN}/");
+  }
+})();
+</script>""")
+
+
+def test_a_page_at_an_address_made_huge_gets_the_answers_its_origin_gets(start, layout):
+    bridge = Bridge(start, layout, {"/": HUGE_PAGE}, "/")
+    reports = bridge.reports(2, timeout=120)
+    main_port = bridge.requests()[0].split(":")[1].split("/")[0]
+    address = len(f"http://127.0.0.1:{main_port}/huge/") + 2000000
+    assert reports["127.0.0.1"] == {"length": address, "answers": [TITLE]}
+    assert reports["localhost"] == {"length": address - len("127.0.0.1") + len("localhost"),
+                                    "answers": [{"error": refusal("plugin:window|title"),
+                                                 "type": "Error"}]}
+
+
+# Calls in batches until told to stop: how many, whether each batch settled
+# in the order its calls were made, and the distinct answers.
+FLOOD = """<script>
+async function flood(size, stopped) {
+  let calls = 0, inOrder = true;
+  const answers = new Set();
+  while (!stopped()) {
+    const order = [];
+    const batch = await Promise.all(Array.from({length: size}, (_, i) =>
+        attempt("plugin:window|title").then((answer) => {
+          order.push(i);
+          return answer;
+        })));
+    calls += batch.length;
+    inOrder = inOrder && order.every((call, at) => call === at);
+    batch.forEach((answer) => answers.add(JSON.stringify(answer)));
+  }
+  return {calls, inOrder, answers: [...answers].map(JSON.parse)};
+}
+</script>"""
+
+# Frames of another origin (the server under another name) flood the host
+# with calls, which it refuses, while the page around them makes its own,
+# which it grants. The flood goes on until the page has had the clicks the
+# test makes on it; then each frame and the page tell how their calls went.
+FLOOD_PAGE = page("""<div id="frames" style="position:fixed;left:0;top:0;width:80px;height:80px;
+overflow:hidden"></div>""", head=FLOOD + """<script>
+const FRAMES = 16, CLICKS = 3;
+let clicks = 0, clicked;
+const allClicked = new Promise((resolve) => clicked = resolve);
+document.addEventListener("click", (event) => {
+  if (event.isTrusted && ++clicks === CLICKS) {
+    clicked();
+  }
+});
+window.addEventListener("load", async () => {
+  const frames = [];
+  const loaded = [];
+  for (let i = 0; i < FRAMES; i++) {
+    const frame = document.createElement("iframe");
+    loaded.push(new Promise((resolve) => frame.addEventListener("load", resolve)));
+    frame.src = "http://localhost:{MAIN}/frame";
+    document.getElementById("frames").appendChild(frame);
+    frames.push(frame);
+  }
+  await Promise.all(loaded);
+  const told = new Promise((resolve) => {
+    const said = [];
+    window.addEventListener("message", (event) => {
+      said.push(event.data);
+      if (said.length === FRAMES) {
+        resolve(said);
+      }
+    });
+  });
+  frames.forEach((frame) => frame.contentWindow.postMessage("go", "*"));
+  let stop = false;
+  const own = flood(50, () => stop);
+  await report("flooding", true);
+  await allClicked;
+  stop = true;
+  frames.forEach((frame) => frame.contentWindow.postMessage("stop", "*"));
+  await report("flood", {frames: await told, own: await own, clicks});
+});
+</script>""")
+
+FLOOD_FRAME = page("", head=FLOOD + """<script>
+let stop = false;
+window.addEventListener("message", async (event) => {
+  if (event.data === "stop") {
+    stop = true;
+  } else {
+    event.source.postMessage(await flood(500, () => stop), "*");
+  }
+});
+</script>""")
+
+
+def test_frames_flooding_the_host_have_every_call_answered_and_the_window_its_clicks(
+        start, layout, xserver):
+    bridge = Bridge(start, layout, {"/": FLOOD_PAGE, "/frame": FLOOD_FRAME}, "/")
+    assert bridge.reports(1, timeout=60) == {"flooding": True}
+    # On the page, away from the frames.
+    geometry = xserver.geometry(bridge.window)
+    for _ in range(3):
+        xserver.click(geometry["x"] + geometry["width"] // 2,
+                      geometry["y"] + geometry["height"] // 2)
+    flood = bridge.reports(2, timeout=120)["flood"]
+    assert flood["clicks"] == 3
+    assert flood["own"]["calls"] > 0 and flood["own"]["inOrder"], flood["own"]
+    assert flood["own"]["answers"] == [TITLE]
+    assert len(flood["frames"]) == 16
+    for frame in flood["frames"]:
+        assert frame["calls"] > 0 and frame["inOrder"], frame
+        assert frame["answers"] == [{"error": refusal("plugin:window|title"),
+                                     "type": "Error"}], frame
 
 
 LINKS_PAGE = page("""

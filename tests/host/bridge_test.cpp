@@ -579,12 +579,14 @@ if (sessionStorage.getItem("left") === null) {
     }
   });
   // Only a page that has finished loading is kept for going back: one that
-  // leaves earlier is replaced.
+  // leaves earlier is replaced. It calls the host before it leaves, so that
+  // the host has heard from it before the return.
   const loaded = new Promise((resolve) => window.addEventListener("load", resolve));
-  Promise.all([makeFrames(["kept"]), loaded]).then(() => setTimeout(() => {
-    sessionStorage.setItem("left", "yes");
-    location.assign("/away.html");
-  }, 0));
+  Promise.all([makeFrames(["kept"]), loaded, window.__hote__.core.invoke("plugin:test|echo")])
+      .then(() => setTimeout(() => {
+        sessionStorage.setItem("left", "yes");
+        location.assign("/away.html");
+      }, 0));
 } else {
   window.__hote__.core.invoke("plugin:test|report", {ran: "the page was loaded again"});
 })")},

@@ -1,10 +1,12 @@
 #pragma once
 
 // Pages' listeners of events, by event name; each belongs to the page that
-// registered it, counts against its allowance, and goes with it. Main thread
-// only.
+// registered it, counts against its allowance, and goes with it. Finding an
+// event's listeners, or one of them, takes no longer for all the listeners
+// of other events that pages hold. Main thread only.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +47,8 @@ class Listeners {
   private:
     Allowances& allowances_;
     std::uint64_t next_ = 1;
-    std::vector<Listener> listeners_;
+    // By event, then by id.
+    std::map<std::string, std::map<std::uint64_t, Listener>, std::less<>> by_event_;
 };
 
 }  // namespace host::families

@@ -5,9 +5,13 @@
 // The page's bridge object asks it for calls through DOM events on the
 // frame's document, with the request as a JSON string (strings cross script
 // worlds whole). It forwards each request with what only it can tell
-// reliably: whether its frame is the top frame, and the frame's address. The
-// host reads and checks the request, and answers with the whole text of the
-// answer event. The relay reads neither: a call's arguments and answer may be
+// reliably: whether its frame is the top frame, the key it chose for its
+// document, and, in the top frame, the document's address. A page may make
+// its address as long as it likes (history.pushState), so the address goes
+// only with the first message after it changed: the host keeps it under the
+// document's key until the view commits another document. The host reads
+// and checks the request, and answers with the whole text of the answer
+// event. The relay reads neither: a call's arguments and answer may be
 // large (an image's pixels), and each reading would copy them again; a long
 // answer it takes in pieces. Events, in order, each with a JSON string:
 //   "__hote__:request"  page -> relay  {id, name, args}
@@ -21,6 +25,13 @@
 (() => {
     const handler = window.webkit.messageHandlers.hote;
     const frame = window === window.top ? "top" : "sub";
+    const random = new Uint32Array(2);
+    // A whole number from 1 to 2^53 - 1, which a message carries exactly.
+    const key = () => {
+        crypto.getRandomValues(random);
+        return (random[0] & 0x1fffff) * 2 ** 32 + random[1] || 1;
+    };
+    const documentKey = key();
     const dispatch = EventTarget.prototype.dispatchEvent;
     const pageDocument = document;
     // In characters; the host writes its bound in.
@@ -30,6 +41,29 @@
     // The requests waiting their turn, from `next` on.
     let waiting = [];
     let next = 0;
+
+    // The address the host last had from this relay. A document kept for
+    // going back is committed again on its return, and the host forgot it
+    // when the view left it: it hears the address again.
+    let sentAddress = null;
+    window.addEventListener("pageshow", (event) => {
+        if (event.persisted) {
+            sentAddress = null;
+        }
+    }, {capture: true});
+
+    // Posts a message to the host, with who sends it.
+    function send(fields) {
+        const message = {frame, document: documentKey, ...fields};
+        if (frame === "top") {
+            const address = location.href;
+            if (address !== sentAddress) {
+                message.address = address;
+                sentAddress = address;
+            }
+        }
+        return handler.postMessage(message);
+    }
 
     function tell(type, detail) {
         // The host answers every message with a string; anything else means
@@ -45,15 +79,13 @@
     // key of its own, its last part with the request itself; a long answer
     // comes as {long: key, pieces: count}, and is taken a piece at a time.
     const piece = 1024 * 1024;
-    const random = new Uint32Array(2);
 
     // Posts the request, in parts if it is long; gives {answer}, the promise
     // of the host's answer, once the last part has gone.
     async function post(request) {
-        const message = {frame, address: location.href};
+        const message = {};
         if (request.length > piece) {
-            crypto.getRandomValues(random);
-            message.parts = (random[0] & 0x1fffff) * 2 ** 32 + random[1] + 1;
+            message.parts = key();
             let at = 0;
             while (request.length - at > piece) {
                 // Never between the two halves of a surrogate pair.
@@ -62,12 +94,12 @@
                 if (unit >= 0xd800 && unit <= 0xdbff) {
                     end--;
                 }
-                await handler.postMessage({...message, part: request.slice(at, end)});
+                await send({...message, part: request.slice(at, end)});
                 at = end;
             }
             request = request.slice(at);
         }
-        return {answer: handler.postMessage({...message, request})};
+        return {answer: send({...message, request})};
     }
 
     async function whole(text) {
@@ -76,7 +108,7 @@
         }
         const pieces = [];
         for (let i = 0; i < text.pieces; i++) {
-            pieces.push(await handler.postMessage({frame, address: location.href, take: text.long}));
+            pieces.push(await send({take: text.long}));
         }
         return pieces.join("");
     }
@@ -133,7 +165,7 @@
     // The host calls this when values wait for the page's callbacks; it
     // answers with an empty string when none wait any more.
     globalThis.__hote_wake__ = () => {
-        handler.postMessage({frame, address: location.href, fetch: true})
+        send({fetch: true})
             .then(whole)
             .then((values) => tell("__hote__:deliver", values), () => {});
     };

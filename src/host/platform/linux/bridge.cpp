@@ -2,27 +2,33 @@
 // to the relay: a script of the host's own world, in every frame, which the
 // page's scripts cannot see or change. The relay posts it to the handler with
 // reply, registered in that world only (so no page script, of any frame, can
-// post to it directly), adding whether its frame is the top frame and the
-// frame's address. Both are read by our script, not supplied by the page.
-// The request itself travels as the text the bridge object wrote and is read
-// once, here; the answer goes back as the whole text of the page's answer
-// event, which the relay passes on unread. Large arguments and answers (an
-// image's pixels) are thus copied as one string each way, not value by value.
+// post to it directly), adding whether its frame is the top frame, the key it
+// chose for its document and, when it has changed, the document's address.
+// All are read by our script, not supplied by the page. The request itself
+// travels as the text the bridge object wrote and is read once, here; the
+// answer goes back as the whole text of the page's answer event, which the
+// relay passes on unread. Large arguments and answers (an image's pixels) are
+// thus copied as one string each way, not value by value.
 //
-// The main thread's share of a call stays small, so that no page can keep
-// the window from its events: the relay refuses a request past
+// No page, and no number of frames or views, can keep the window from its
+// events. The handler only notes who sent a message (the page it comes from
+// is the one the view shows when it comes) and puts it in its sender's line;
+// the senders' lines take turns, a step each at a time, in rounds of a few
+// milliseconds below the window's input and drawing (call_turns.h), shared
+// by every view. A step stays small: the relay refuses a request past
 // `largest_request` and keeps only a few of its frame's calls with the host;
-// a text longer than a piece crosses in pieces, each converted on its own; a
-// long request is read on a worker; an answer is written on the thread that
-// gives it; and the memory a long call took is given back to the system.
-// Calls are still carried out in the order they came, each once it is read.
+// a text longer than a piece crosses in pieces, each converted in a step of
+// its own; a long request is read on a worker; an answer is written on the
+// thread that gives it; and the memory a long call took is given back to the
+// system. A sender's calls are still carried out in the order they came, each
+// once it is read.
 //
 // The page of the call is the top frame's document: a call from a frame
 // other than the top frame (one of another origin: a frame of the same
 // origin goes through the top frame's relay) has no page and so no grant. A
-// call from a top document whose origin is not the one the view last
-// committed is a late call of a page the view no longer shows, and has no
-// page either: it is never decided with the next page's address.
+// call from a document the view does not show, or no longer shows when its
+// turn comes, is a late call of a page that has gone, and has no page
+// either: it is never decided with the next page's address (calling_page.h).
 
 #include "host/platform/linux/bridge.h"
 
@@ -32,6 +38,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "host/app.h"
@@ -44,8 +51,11 @@
 #include "host/detail/relay_script.h"
 #include "host/detail/reply_state.h"
 #include "host/detail/text_pieces.h"
+#include "host/detail/turns.h"
 #include "host/detail/window_state.h"
 #include "host/platform/linux/app_scheme.h"
+#include "host/platform/linux/call_turns.h"
+#include "host/platform/linux/engine.h"
 #include "host/platform/linux/memory.h"
 #include "host/platform/linux/native_window.h"
 #include "host/platform/linux/relay_message.h"
@@ -65,6 +75,17 @@ constexpr std::size_t largest_request_bytes = 3 * largest_request;
 // How an answer is written for the relay.
 using WriteAnswer = std::move_only_function<std::string(const Answer&)>;
 
+// A message of the relay as it came: the engine's value and reply, whose
+// references it holds until it is handled, and who sent it, as the view knew
+// it then. Main thread only.
+struct Arrival {
+    JSCValue* value = nullptr;
+    WebKitScriptMessageReply* reply = nullptr;
+    JSCContext* context = nullptr;
+    std::uint64_t page = 0;
+    std::shared_ptr<const PageAddress> address;
+};
+
 // A call from the page on its way: its text, once read, and the engine's
 // reply, whose references it holds until it is carried out. Main thread only.
 struct PendingCall {
@@ -72,7 +93,7 @@ struct PendingCall {
     JSCContext* context = nullptr;
     // Who called, as the view knew it when the call came.
     std::uint64_t page = 0;
-    std::optional<PageAddress> address;
+    std::shared_ptr<const PageAddress> address;
     // The relay's fetch of the values waiting for the page's callbacks, or a
     // request of the page's: none until read.
     bool fetch = false;
@@ -82,15 +103,49 @@ struct PendingCall {
 
 using PendingRef = std::shared_ptr<PendingCall>;
 
+struct ViewBridge;
+
+// One sender's messages (a document's relay in the view): those not handled
+// yet, and its calls read or being read and not yet carried out, each in the
+// order they came. Main thread only.
+class CallerLine final : public Turns::Taker, public std::enable_shared_from_this<CallerLine> {
+  public:
+    CallerLine(std::weak_ptr<ViewBridge> view, std::uint64_t document, CallTurns& turns)
+        : view_{std::move(view)}, document_{document}, turns_{turns} {}
+
+    void add(Arrival arrival) {
+        arrived_.push_back(std::move(arrival));
+        turns_.ready(shared_from_this());
+    }
+
+    bool take_turn() override;
+
+  private:
+    void handle(const std::shared_ptr<ViewBridge>& bridge, Arrival arrival);
+    void take_call(const std::shared_ptr<ViewBridge>& bridge, Arrival arrival,
+                   RelayMessage message);
+    void read_on_worker(AppCore& core, PendingRef call, std::string text);
+    void drop();
+
+    std::weak_ptr<ViewBridge> view_;
+    const std::uint64_t document_;
+    CallTurns& turns_;
+    std::deque<Arrival> arrived_;
+    std::deque<PendingRef> calls_;
+};
+
 // What the view's signals share; main thread only. Each handler holds it, so
 // that it lives as long as the last of the view and its content manager.
 struct ViewBridge {
+    ViewBridge(std::weak_ptr<WindowState> view_window, std::shared_ptr<Engine> view_engine)
+        : window{std::move(view_window)}, engine{std::move(view_engine)} {}
+
     std::weak_ptr<WindowState> window;
-    // The address of the document the view committed last; none before the
-    // first commit and after the page's web process ended.
-    std::optional<url::Url> committed;
-    // The calls not yet carried out, in the order they came.
-    std::deque<PendingRef> calls;
+    const std::shared_ptr<Engine> engine;
+    // The documents that call, and what the view committed last.
+    CallingPages pages{is_app_page};
+    // By the key of the sender's document: a line while its messages wait.
+    std::unordered_map<std::uint64_t, std::shared_ptr<CallerLine>> lines;
     // Long texts on their way, a piece at a time.
     RequestParts parts;
     AnswerPieces pieces;
@@ -193,8 +248,9 @@ void carry_out(const BridgeRef& bridge, PendingCall& call) {
                     write(std::unexpected("the window has closed")));
         return;
     }
+    // Only while the document that called is still the one shown.
     std::optional<CallingPage> page;
-    if (call.address) {
+    if (call.address && call.page == window->channel.page()) {
         page.emplace(call.address->kind, call.address->address);
     }
     auto state = reply_state(bridge, window->app, request->name, std::move(write), call);
@@ -204,40 +260,73 @@ void carry_out(const BridgeRef& bridge, PendingCall& call) {
              state);
 }
 
-// Carries out the calls at the head of the line that have been read.
-void carry_out_read(const BridgeRef& bridge) {
-    while (!bridge->calls.empty() && bridge->calls.front()->request) {
-        auto call = std::move(bridge->calls.front());
-        bridge->calls.pop_front();
+// One step: the next call, once read, or else the next message.
+bool CallerLine::take_turn() {
+    auto bridge = view_.lock();
+    if (!bridge) {
+        drop();
+        return false;
+    }
+    if (!calls_.empty() && calls_.front()->request) {
+        auto call = std::move(calls_.front());
+        calls_.pop_front();
         carry_out(bridge, *call);
+    } else if (!arrived_.empty()) {
+        auto arrival = std::move(arrived_.front());
+        arrived_.pop_front();
+        handle(bridge, std::move(arrival));
+    }
+    if (calls_.empty() && arrived_.empty()) {
+        // The sender's next message makes it a line again.
+        if (auto found = bridge->lines.find(document_);
+            found != bridge->lines.end() && found->second.get() == this) {
+            bridge->lines.erase(found);
+        }
+        return false;
+    }
+    // A call being read on a worker holds back those after it.
+    return !arrived_.empty() || calls_.front()->request;
+}
+
+void CallerLine::handle(const BridgeRef& bridge, Arrival arrival) {
+    auto message = read_relay_message(arrival.value);
+    g_object_unref(arrival.value);
+    if (!message) {
+        answer_page(*bridge, arrival.reply, arrival.context,
+                    answer_event(nullptr, std::unexpected(malformed_call)));
+        return;
+    }
+    switch (message->kind) {
+        case RelayMessage::Kind::part:
+            // The relay keeps its requests within the bound; this keeps one
+            // that did not from growing without end.
+            (void)bridge->parts.add(*message->key, message->text, largest_request_bytes);
+            return_text(arrival.reply, arrival.context, "");
+            release(arrival.reply, arrival.context);
+            return;
+        case RelayMessage::Kind::take: {
+            auto piece = bridge->pieces.take(*message->key);
+            return_text(arrival.reply, arrival.context, piece.text);
+            release(arrival.reply, arrival.context);
+            if (auto window = bridge->window.lock(); window && piece.last) {
+                give_memory_back(window->app->runtime);
+            }
+            return;
+        }
+        case RelayMessage::Kind::request:
+        case RelayMessage::Kind::fetch:
+            take_call(bridge, std::move(arrival), std::move(*message));
+            return;
     }
 }
 
-// Reads a long request on a worker, then carries it out on the main thread
-// in its turn.
-void read_on_worker(const BridgeRef& bridge, AppCore& core, PendingRef call, std::string text) {
-    core.runtime.spawn([bridge, call = std::move(call), text = std::move(text)]() mutable {
-        auto request = read_request(text);
-        text = std::string{};
-        post_to_main([bridge = std::move(bridge), call = std::move(call),
-                      request = std::move(request)]() mutable {
-            call->request.emplace(std::move(request));
-            carry_out_read(bridge);
-        });
-    });
-}
-
 // A page's call, or the relay's fetch: in line behind the calls before it.
-void take_call(const BridgeRef& bridge, RelayMessage message, WebKitScriptMessageReply* reply,
-               JSCContext* context) {
-    auto window = bridge->window.lock();
+void CallerLine::take_call(const BridgeRef& bridge, Arrival arrival, RelayMessage message) {
     auto call = std::make_shared<PendingCall>();
-    webkit_script_message_reply_ref(reply);
-    g_object_ref(context);
-    call->reply = reply;
-    call->context = context;
-    call->page = window ? window->channel.page() : 0;
-    call->address = calling_page(message.frame, message.address, bridge->committed, is_app_page);
+    call->reply = arrival.reply;
+    call->context = arrival.context;
+    call->page = arrival.page;
+    call->address = std::move(arrival.address);
     if (message.kind == RelayMessage::Kind::fetch) {
         call->fetch = true;
         call->request.emplace(
@@ -246,46 +335,66 @@ void take_call(const BridgeRef& bridge, RelayMessage message, WebKitScriptMessag
         message.text = bridge->parts.finish(*message.key, std::move(message.text));
     }
     call->long_request = message.text.size() >= long_request;
-    bridge->calls.push_back(call);
+    calls_.push_back(call);
+    auto window = bridge->window.lock();
     if (call->long_request && window) {
-        read_on_worker(bridge, *window->app, std::move(call), std::move(message.text));
-        return;
-    }
-    if (!call->fetch) {
+        read_on_worker(*window->app, std::move(call), std::move(message.text));
+    } else if (!call->fetch) {
         call->request.emplace(read_request(message.text));
     }
-    carry_out_read(bridge);
+}
+
+// Reads a long request on a worker; the line carries it out in its turn.
+void CallerLine::read_on_worker(AppCore& core, PendingRef call, std::string text) {
+    core.runtime.spawn(
+        [line = shared_from_this(), call = std::move(call), text = std::move(text)]() mutable {
+            auto request = read_request(text);
+            text = std::string{};
+            post_to_main([line = std::move(line), call = std::move(call),
+                          request = std::move(request)]() mutable {
+                call->request.emplace(std::move(request));
+                line->turns_.ready(line);
+            });
+        });
+}
+
+// The view has gone, and its pages with it: nothing is answered.
+void CallerLine::drop() {
+    for (auto& arrival : arrived_) {
+        g_object_unref(arrival.value);
+        release(arrival.reply, arrival.context);
+    }
+    arrived_.clear();
+    for (auto& call : calls_) {
+        release(call->reply, call->context);
+    }
+    calls_.clear();
 }
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                  gpointer data) {
     const auto& bridge = *static_cast<BridgeRef*>(data);
     JSCContext* context = jsc_value_get_context(value);
-    auto message = read_relay_message(value);
-    if (!message) {
+    auto envelope = read_relay_envelope(value);
+    if (!envelope) {
         return_text(reply, context, answer_event(nullptr, std::unexpected(malformed_call)));
         return TRUE;
     }
-    switch (message->kind) {
-        case RelayMessage::Kind::part:
-            // The relay keeps its requests within the bound; this keeps one
-            // that did not from growing without end.
-            (void)bridge->parts.add(*message->key, message->text, largest_request_bytes);
-            return_text(reply, context, "");
-            return TRUE;
-        case RelayMessage::Kind::take: {
-            auto piece = bridge->pieces.take(*message->key);
-            return_text(reply, context, piece.text);
-            if (auto window = bridge->window.lock(); window && piece.last) {
-                give_memory_back(window->app->runtime);
-            }
-            return TRUE;
-        }
-        case RelayMessage::Kind::request:
-        case RelayMessage::Kind::fetch:
-            take_call(bridge, std::move(*message), reply, context);
-            return TRUE;
+    auto window = bridge->window.lock();
+    // Who sent it, of every message: the one that says the top document's
+    // new address may be a part of a request, or a take.
+    Arrival arrival{
+        .value = static_cast<JSCValue*>(g_object_ref(value)),
+        .reply = webkit_script_message_reply_ref(reply),
+        .context = static_cast<JSCContext*>(g_object_ref(context)),
+        .page = window ? window->channel.page() : 0,
+        .address = bridge->pages.page_of(envelope->frame, envelope->document, envelope->address),
+    };
+    auto& line = bridge->lines[envelope->document];
+    if (!line) {
+        line = std::make_shared<CallerLine>(bridge, envelope->document, bridge->engine->calls);
     }
+    line->add(std::move(arrival));
     return TRUE;
 }
 
@@ -306,7 +415,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     }
     const char* uri = webkit_web_view_get_uri(view);
     auto parsed = url::parse(uri != nullptr ? uri : "");
-    bridge.committed = parsed ? std::optional<url::Url>{std::move(*parsed)} : std::nullopt;
+    bridge.pages.committed(parsed ? std::optional<url::Url>{std::move(*parsed)} : std::nullopt);
     bridge.parts.clear();
     bridge.pieces.clear();
     auto change = window->channel.begin_page();
@@ -314,7 +423,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 }
 
 void end_page(ViewBridge& bridge) {
-    bridge.committed.reset();
+    bridge.pages.ended();
     bridge.parts.clear();
     bridge.pieces.clear();
     if (auto window = bridge.window.lock()) {
@@ -381,7 +490,7 @@ void attach_bridge(WebKitWebView* view, const std::shared_ptr<WindowState>& wind
         }
     }
 
-    auto bridge = std::make_shared<ViewBridge>(window, std::nullopt);
+    auto bridge = std::make_shared<ViewBridge>(window, core.engine);
     std::weak_ptr<WindowState> weak = window;
     window->channel.set_waker([weak] { wake(weak); });
     std::string message_signal =

@@ -4,6 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "host/platform/linux/call_turns.h"
+
 namespace host {
 
 struct Engine {
@@ -12,6 +14,8 @@ struct Engine {
     WebKitWebContext* web_context = nullptr;
     // How every view draws its pages.
     WebKitHardwareAccelerationPolicy acceleration = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+    // The main thread's time for the calls of every view's pages, shared out.
+    CallTurns calls;
 };
 
 }  // namespace host

@@ -59,18 +59,24 @@ bool is_fetch(JSCValue* message) {
 
 }  // namespace
 
-std::optional<RelayMessage> read_relay_message(JSCValue* value) {
+std::optional<RelayEnvelope> read_relay_envelope(JSCValue* value) {
     if (!jsc_value_is_object(value)) {
         return std::nullopt;
     }
     auto frame = string_property(value, "frame");
-    auto address = string_property(value, "address");
-    if (!frame || !address) {
+    auto document = key_property(value, "document");
+    if (!frame || !document) {
         return std::nullopt;
     }
+    RelayEnvelope envelope;
+    envelope.frame = *frame == "top" ? Frame::top : Frame::other;
+    envelope.document = *document;
+    envelope.address = string_property(value, "address");
+    return envelope;
+}
+
+std::optional<RelayMessage> read_relay_message(JSCValue* value) {
     RelayMessage message;
-    message.frame = *frame == "top" ? Frame::top : Frame::other;
-    message.address = std::move(*address);
     if (auto request = string_property(value, "request")) {
         message.kind = RelayMessage::Kind::request;
         message.text = std::move(*request);

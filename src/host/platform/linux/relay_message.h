@@ -1,7 +1,8 @@
 #pragma once
 
 // What the relay posts to the host's handler, read from the engine's value.
-// The frame and the address come from the relay alone, never from the page.
+// Who sent it (the frame, its document's key, its address) comes from the
+// relay alone, never from the page.
 
 #include <jsc/jsc.h>
 
@@ -13,6 +14,17 @@
 
 namespace host {
 
+// Who sent a message, read as soon as it comes: the page it is from is the
+// one the view shows then.
+struct RelayEnvelope {
+    Frame frame = Frame::other;
+    // The key the relay chose for its document.
+    std::uint64_t document = 0;
+    // The top frame's address, in the first message after it changed.
+    std::optional<std::string> address;
+};
+
+// What a message asks.
 struct RelayMessage {
     enum class Kind {
         request,  // {request, parts?}: a page's call, the last of its parts if it has parts
@@ -22,8 +34,6 @@ struct RelayMessage {
     };
 
     Kind kind = Kind::request;
-    Frame frame = Frame::other;
-    std::string address;
     std::string text;  // of a request or a part
     // The key of a request's parts (none when it has none), or of the answer
     // to take.
@@ -31,6 +41,7 @@ struct RelayMessage {
 };
 
 // None for anything the relay does not send.
+std::optional<RelayEnvelope> read_relay_envelope(JSCValue* value);
 std::optional<RelayMessage> read_relay_message(JSCValue* value);
 
 }  // namespace host
