@@ -4,11 +4,10 @@ crash page, whose button brings it back."""
 
 import os
 import signal
-from pathlib import Path
 
 from desktop import colour, wait_for
 from servers import script
-from shell import descendants
+from shell import web_processes
 
 SERVER_PAGE = colour("#123456")
 CRASH_PAGE = colour("#0f172a")
@@ -21,21 +20,9 @@ wait_for_end_of_input()
 """)
 
 
-def web_processes(shell):
-    """The engine's web processes of the program."""
-    found = set()
-    for pid in descendants(shell.process.pid):
-        try:
-            if Path(f"/proc/{pid}/comm").read_text().startswith("WebKitWebProces"):
-                found.add(pid)
-        except OSError:
-            pass
-    return found
-
-
 def end_display(shell):
     """Kills the web processes, so that the one showing the page ends."""
-    processes = wait_for(lambda: web_processes(shell), 30, "a web process")
+    processes = wait_for(lambda: web_processes(shell.process.pid), 30, "a web process")
     for pid in processes:
         try:
             os.kill(pid, signal.SIGKILL)
