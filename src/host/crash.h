@@ -6,8 +6,10 @@
 // ends for the third time within 30 s, the host stops reloading it and shows
 // the window's crash page instead, an application-local page given when the
 // window is built, at the address of the page that was shown: reloading it
-// (location.reload()) loads that page again. The window's crash handler
-// hears of each end, on the main thread.
+// (location.reload()) loads that page again. When the crash page's own
+// process ends, the host shows the crash page again, under the same rule:
+// the third end of the crash page within 30 s leaves the window as it is.
+// The window's crash handler hears of each end, on the main thread.
 
 #include <cstdint>
 #include <functional>

@@ -29,6 +29,10 @@ class Window {
     AppHandle app() const;
 
     // Loads the URL in place of the page shown; does not wait for the load.
+    // Off the main thread, waits while the window has not yet taken the
+    // navigation asked for before, so that a caller asking without pause
+    // goes at the window's pace. Fails once the window is closed, at once
+    // for a call that waits.
     std::expected<void, Error> navigate(const url::Url& address) const;
 
   private:

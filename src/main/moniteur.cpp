@@ -35,6 +35,9 @@ void suivre_annonce(const host::AppHandle& app, const process::StdoutLine& ligne
             "[coquille] adresse locale invalide : " + std::string{adresse.error().text()} + "\n");
         return;
     }
+    // Waits while the window has not taken the announcement before: the
+    // monitor, and through the channel the server's writes, go at the pace
+    // at which the window takes them.
     (void)fenetre->navigate(*adresse);  // a refused navigation passes silently
 }
 

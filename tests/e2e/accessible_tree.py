@@ -11,9 +11,19 @@ import json
 import sys
 
 import pyatspi
+from gi.repository import GLib
 
 
 def node_of(accessible, depth=0):
+    """The node, or None when it cannot be read: a page's process that has
+    ended may still be named among its window's children for a while."""
+    try:
+        return read_node(accessible, depth)
+    except GLib.GError:
+        return None
+
+
+def read_node(accessible, depth):
     node = {
         "role": accessible.getRoleName(),
         "name": accessible.name,
@@ -32,7 +42,8 @@ def node_of(accessible, depth=0):
         action = accessible.queryAction()
         node["actions"] = [action.getName(i) for i in range(action.nActions)]
     if depth < 40:
-        node["children"] = [node_of(child, depth + 1) for child in accessible if child is not None]
+        children = (node_of(child, depth + 1) for child in accessible if child is not None)
+        node["children"] = [child for child in children if child is not None]
     return node
 
 

@@ -123,6 +123,36 @@ class Xvfb:
         xtest.fake_input(self.connection, X.ButtonRelease, 1)
         self.connection.sync()
 
+    def answers(self, window, timeout):
+        """Whether the window's program handles what was sent to the window
+        before, within timeout seconds: GTK answers a _NET_WM_PING from its
+        main thread, in its turn after the events that came before it."""
+        root = self.connection.screen().root
+        protocols = self.connection.intern_atom("WM_PROTOCOLS")
+        ping = self.connection.intern_atom("_NET_WM_PING")
+        self.pings = getattr(self, "pings", 0) + 1
+        root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        target = self.connection.create_resource_object("window", window)
+        target.send_event(protocol.event.ClientMessage(
+            window=target, client_type=protocols, data=(32, [ping, self.pings, window, 0, 0])),
+            event_mask=0)
+        self.connection.flush()
+        deadline = time.monotonic() + timeout
+        try:
+            while True:
+                while self.connection.pending_events():
+                    event = self.connection.next_event()
+                    if (event.type == X.ClientMessage and event.client_type == protocols
+                            and list(event.data[1][:2]) == [ping, self.pings]):
+                        return True
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return False
+                select.select([self.connection.fileno()], [], [], left)
+        finally:
+            root.change_attributes(event_mask=0)
+            self.connection.sync()
+
     # Pixels.
 
     def grab(self, x, y, width, height):

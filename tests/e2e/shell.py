@@ -112,6 +112,18 @@ def descendants(pid):
     return found
 
 
+def web_processes(pid):
+    """The engine's web processes among pid's descendants."""
+    found = set()
+    for child in descendants(pid):
+        try:
+            if Path(f"/proc/{child}/comm").read_text().startswith("WebKitWebProces"):
+                found.add(child)
+        except OSError:
+            pass
+    return found
+
+
 def process_gone(pid):
     """Gone, or ended and waiting to be reaped."""
     try:

@@ -2,45 +2,11 @@
 accessibility bus of a private session bus: the window's name, the waiting
 page and the crash page, whose button the keyboard presses."""
 
-import json
-import subprocess
-import sys
-from pathlib import Path
-
 import waiting_page
 from desktop import wait_for
+from screen_reader import document_of, nodes
 from test_crash import (CRASH_PAGE, SERVER_PAGE, end_display, requests, shows,
                         start_on_the_server_page)
-
-HERE = Path(__file__).resolve().parent
-
-
-def tree(shell, layout):
-    """The program's accessible tree, as accessible_tree.py prints it."""
-    walk = subprocess.run([sys.executable, str(HERE / "accessible_tree.py"),
-                           str(shell.process.pid)], env=layout.env, capture_output=True,
-                          text=True, timeout=60, check=True)
-    return json.loads(walk.stdout)
-
-
-def nodes(node):
-    """The node and every node below it, depth first."""
-    yield node
-    for child in node.get("children", []):
-        yield from nodes(child)
-
-
-def document_of(shell, layout, title, holding):
-    """The program's tree, once its page's document is the one titled so and
-    holds the text."""
-    def loaded():
-        found = tree(shell, layout)
-        documents = [node for node in nodes(found or {}) if node.get("role") == "document web"]
-        if documents and documents[0]["name"] == title and any(
-                node.get("text") == holding for node in nodes(documents[0])):
-            return found
-        return None
-    return wait_for(loaded, 30, f"the document {title!r} on the accessibility bus")
 
 
 def texts(document):

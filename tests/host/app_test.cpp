@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -420,6 +421,70 @@ TEST(Window, IsFoundByLabelFromAnyThreadAndNavigatesOnTheMainThread) {
         says_in_order(run.stderr_text,
                       {"committed app://local/second.html on the main thread, background #ffffff",
                        "the window \"w\" is closed", "w no longer found"}));
+}
+
+// Runs in the child: says each navigation the view is asked to follow to the
+// second page, and closes the window once it has been asked `count` times.
+void note_navigations(WebKitWebView* view, int count) {
+    g_signal_connect_data(
+        view, "decide-policy",
+        G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                       WebKitPolicyDecisionType type, gpointer data) -> gboolean {
+            if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+                return FALSE;
+            }
+            auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            std::string uri =
+                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            if (uri.starts_with("app://local/second.html")) {
+                say("asked " + uri);
+                if (--*static_cast<int*>(data) == 0) {
+                    close_all_windows_later();
+                }
+            }
+            return FALSE;
+        }),
+        new int{count}, [](gpointer data, GClosure*) { delete static_cast<int*>(data); },
+        GConnectFlags{});
+}
+
+TEST(Window, NavigationsAskedWithoutPauseFromAWorkerAreEachLoadedInTheirOrder) {
+    std::vector<std::string> asked;
+    for (int i = 0; i < 50; ++i) {
+        const auto address = "app://local/second.html?n=" + std::to_string(i);
+        asked.insert(asked.end(), {address, address});  // the second one reloads
+    }
+    auto run = run_in_child([&] {
+        MadeAssets assets{test_pages()};
+        auto setup = [&](host::Application& app) -> std::expected<void, host::Error> {
+            auto window = host::WindowBuilder{app, "w", "index.html"}.title("Un").build();
+            if (!window) {
+                return std::unexpected(window.error());
+            }
+            note_navigations(view_of(window_titled("Un")), static_cast<int>(asked.size()));
+            app.handle().runtime().spawn([handle = app.handle(), &asked] {
+                auto found = handle.get_window("w");
+                for (const auto& address : asked) {
+                    if (auto sent = found->navigate(*url::parse(address)); !sent) {
+                        say(sent.error().message);
+                    }
+                }
+            });
+            return {};
+        };
+        auto app = host::Builder{}.setup(setup).build(context_for(assets));
+        app->run([](const host::AppHandle&, host::RunEvent&) {});
+    });
+    EXPECT_TRUE(exited_with(run, 0)) << run.status << "\n" << run.stderr_text;
+    std::vector<std::string> followed;
+    std::istringstream lines{run.stderr_text};
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("asked ")) {
+            followed.push_back(line.substr(6));
+        }
+    }
+    EXPECT_EQ(followed, asked) << run.stderr_text;
 }
 
 // Runs in the child: checks the page served, then asks for pages that are not there.

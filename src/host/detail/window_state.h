@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "host/detail/navigation_slot.h"
 #include "host/detail/page_channel.h"
 #include "host/download.h"
 
@@ -31,6 +32,8 @@ struct WindowState {
     std::shared_ptr<NativeWindow> native;
     // The page the view shows and what the host sends it; any thread.
     PageChannel channel;
+    // The navigations other threads ask for, on their way to the main thread.
+    NavigationSlot navigations;
 };
 
 }  // namespace host

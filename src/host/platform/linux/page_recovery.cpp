@@ -20,6 +20,8 @@ struct Recovery {
     std::string crash_page;
     std::string start_address;  // for a page that ended before it showed anything
     PageCrashes crashes;
+    // The ends of the crash page itself, under the same rule.
+    PageCrashes crash_page_ends;
     // The crash page is loading, or shows: it is no page to reload.
     bool crash_page_loading = false;
     bool crash_page_shown = false;
@@ -57,6 +59,16 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     }
 }
 
+// At the address of the page that was shown, so that a reload of the crash
+// page loads that page.
+void show_crash_page(WebKitWebView* view, Recovery& recovery, const AppCore& core,
+                     const std::string& address) {
+    if (auto text = crash_page_text(core, recovery.crash_page)) {
+        recovery.crash_page_loading = true;
+        webkit_web_view_load_html(view, text->c_str(), address.c_str());
+    }
+}
+
 void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto& recovery = *static_cast<Recovery*>(data);
     auto window = recovery.window.lock();
@@ -64,19 +76,23 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
         return;
     }
     const char* uri = webkit_web_view_get_uri(view);
-    PageCrash crash{reason_text(reason), uri != nullptr ? uri : "",
-                    recovery.crashes.ended(PageCrashes::Clock::now())};
-    if (recovery.crash_page_shown || recovery.crash_page_loading) {
-        // The crash page itself ended: nothing is left to try.
+    const auto now = PageCrashes::Clock::now();
+    PageCrash crash{reason_text(reason), uri != nullptr ? uri : "", recovery.crashes.ended(now)};
+    const bool crash_page_ended = recovery.crash_page_shown || recovery.crash_page_loading;
+    recovery.crash_page_shown = false;
+    recovery.crash_page_loading = false;
+    if (crash_page_ended) {
+        // Its button is the user's way back to the page: the crash page comes
+        // back, unless it keeps ending too.
         crash.after = AfterCrash::stopped;
+        if (recovery.crash_page_ends.ended(now) == AfterCrash::reloaded) {
+            show_crash_page(view, recovery, *window->app, crash.address);
+        }
     } else if (crash.after == AfterCrash::reloaded) {
         const auto& address = crash.address.empty() ? recovery.start_address : crash.address;
         webkit_web_view_load_uri(view, address.c_str());
-    } else if (auto text = crash_page_text(*window->app, recovery.crash_page)) {
-        // At the address of the page that was shown, so that a reload of
-        // the crash page loads that page.
-        recovery.crash_page_loading = true;
-        webkit_web_view_load_html(view, text->c_str(), crash.address.c_str());
+    } else {
+        show_crash_page(view, recovery, *window->app, crash.address);
     }
     if (recovery.handler) {
         recovery.handler(Webview{window}, crash);

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "host/detail/core.h"
-#include "host/detail/main_thread.h"
+#include "host/detail/main_thread_check.h"
 #include "host/detail/page_background.h"
 #include "host/detail/window_state.h"
 #include "host/platform/linux/app_scheme.h"
@@ -12,6 +12,7 @@
 #include "host/platform/linux/downloads.h"
 #include "host/platform/linux/engine.h"
 #include "host/platform/linux/native_window.h"
+#include "host/platform/linux/navigations.h"
 #include "host/platform/linux/page_recovery.h"
 #include "host/platform/linux/run_loop.h"
 #include "host/platform/linux/start_background.h"
@@ -26,6 +27,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     // A copy: the registry's reference goes in window_destroyed.
     StateRef state = *static_cast<StateRef*>(data);
     state->closed = true;
+    state->navigations.close();
     state->native.reset();
     window_destroyed(state->app, state->label);
 }
@@ -93,6 +95,7 @@ std::expected<Window, Error> WindowBuilder::build() {
     attach_bridge(view, state);
     attach_recovery(view, state, start_uri, std::move(crash_handler_), std::move(crash_page_));
     attach_downloads(view, state);
+    attach_navigations(view);
     g_signal_connect_data(
         window, "destroy", G_CALLBACK(on_destroy), new StateRef{state},
         [](gpointer data, GClosure*) { delete static_cast<StateRef*>(data); }, GConnectFlags{});
@@ -105,15 +108,21 @@ std::expected<Window, Error> WindowBuilder::build() {
 }
 
 std::expected<void, Error> Window::navigate(const url::Url& address) const {
-    if (state_->closed) {
+    auto closed = [this] {
         return std::unexpected(Error{"the window \"" + state_->label + "\" is closed"});
+    };
+    if (state_->closed) {
+        return closed();
     }
-    // A window destroyed before the request arrives drops it.
-    post_to_main([state = state_, uri = std::string{address.href()}] {
-        if (state->native) {
-            webkit_web_view_load_uri(state->native->view, uri.c_str());
-        }
-    });
+    if (on_main_thread()) {
+        // Waiting there for the main thread would never end.
+        webkit_web_view_load_uri(state_->native->view, std::string{address.href()}.c_str());
+        return {};
+    }
+    if (!state_->navigations.put(std::string{address.href()})) {
+        return closed();
+    }
+    navigation_waits(state_);
     return {};
 }
 
