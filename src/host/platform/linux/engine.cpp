@@ -16,6 +16,7 @@
 #include "host/platform/linux/app_scheme.h"
 #include "host/platform/linux/downloads.h"
 #include "host/platform/linux/memory.h"
+#include "host/platform/linux/real_time.h"
 #include "host/platform/linux/stderr_takeover.h"
 
 namespace host {
@@ -152,6 +153,7 @@ std::expected<StartedEngine, Error> start_engine(const AppContext& context) {
     // the desktop names that is not installed): a standard error that nobody
     // reads must not hold the main thread back even then.
     take_over_stderr();
+    bound_real_time_work();
     // The window class and the name the desktop shows come from the
     // application, not from the executable's file name. Both parts of the
     // class are the identifier, which also names the desktop entry, so that
