@@ -70,4 +70,36 @@ TEST(RequestParts, PartsJoinTheirRequestInOrderAndAreBounded) {
     EXPECT_EQ(parts.finish(3, "rest"), "rest");
 }
 
+// Frames removed in the middle of their texts never finish them: what a view
+// keeps of them is bounded, the oldest going first.
+TEST(RequestParts, RequestsNeverFinishedGoOnceTheyKeepTooMuchTheOldestFirst) {
+    host::RequestParts parts{10};
+    EXPECT_TRUE(parts.add(1, "aaaa", 100));
+    EXPECT_TRUE(parts.add(2, "bbbb", 100));
+    EXPECT_TRUE(parts.add(1, "a", 100));
+    EXPECT_TRUE(parts.add(3, "cccc", 100));  // 13 bytes: the first request goes
+    EXPECT_EQ(parts.finish(1, "!"), "!");
+    EXPECT_EQ(parts.finish(2, "!"), "bbbb!");
+    EXPECT_EQ(parts.finish(3, "!"), "cccc!");
+    // Once finished, a request no longer counts.
+    for (std::uint64_t key = 10; key < 20; ++key) {
+        EXPECT_TRUE(parts.add(key, "xxxxxxxx", 100));
+        EXPECT_EQ(parts.finish(key, ""), "xxxxxxxx");
+    }
+}
+
+TEST(AnswerPieces, AnswersNeverTakenGoOnceTheyKeepTooMuchTheOldestFirst) {
+    host::AnswerPieces answers{10};
+    auto first = answers.store("aaaa");
+    auto second = answers.store("bbbb");
+    auto third = answers.store("cccc");  // 12 bytes: the first answer goes
+    EXPECT_EQ(answers.take(first.key).text, "");
+    EXPECT_EQ(answers.take(second.key).text, "bbbb");
+    EXPECT_EQ(answers.take(third.key).text, "cccc");
+    for (int i = 0; i < 10; ++i) {
+        auto taken = answers.store("xxxxxxxx");
+        EXPECT_EQ(answers.take(taken.key).text, "xxxxxxxx");
+    }
+}
+
 }  // namespace

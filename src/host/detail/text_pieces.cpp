@@ -25,12 +25,30 @@ std::size_t piece_end(std::string_view text, std::size_t from) {
 
 bool RequestParts::add(std::uint64_t key, const std::string& part, std::size_t most) {
     assert_main_thread();
-    auto& request = requests_[key];
-    if (request.size() + part.size() > most) {
-        requests_.erase(key);
+    auto [request, begun] = requests_.try_emplace(key);
+    if (begun) {
+        request->second.begun = next_++;
+    }
+    if (request->second.text.size() + part.size() > most) {
+        drop(request);
         return false;
     }
-    request += part;
+    // The other requests go, the one begun first first.
+    while (kept_ + part.size() > most_kept_) {
+        auto oldest = requests_.end();
+        for (auto other = requests_.begin(); other != requests_.end(); ++other) {
+            if (other != request &&
+                (oldest == requests_.end() || other->second.begun < oldest->second.begun)) {
+                oldest = other;
+            }
+        }
+        if (oldest == requests_.end()) {
+            break;
+        }
+        drop(oldest);
+    }
+    request->second.text += part;
+    kept_ += part.size();
     return true;
 }
 
@@ -40,8 +58,8 @@ std::string RequestParts::finish(std::uint64_t key, std::string last) {
     if (found == requests_.end()) {
         return last;
     }
-    auto request = std::move(found->second);
-    requests_.erase(found);
+    auto request = std::move(found->second.text);
+    drop(found);
     request += last;
     return request;
 }
@@ -49,6 +67,12 @@ std::string RequestParts::finish(std::uint64_t key, std::string last) {
 void RequestParts::clear() {
     assert_main_thread();
     requests_.clear();
+    kept_ = 0;
+}
+
+void RequestParts::drop(std::map<std::uint64_t, Request>::iterator request) {
+    kept_ -= request->second.text.size();
+    requests_.erase(request);
 }
 
 AnswerPieces::Stored AnswerPieces::store(std::string text) {
@@ -57,6 +81,12 @@ AnswerPieces::Stored AnswerPieces::store(std::string text) {
     for (std::size_t at = 0; at < text.size(); at = piece_end(text, at)) {
         ++stored.pieces;
     }
+    // The answers stored first go first: keys grow in the order of storing.
+    while (!answers_.empty() && kept_ + text.size() > most_kept_) {
+        kept_ -= answers_.begin()->second.text.size();
+        answers_.erase(answers_.begin());
+    }
+    kept_ += text.size();
     answers_.emplace(stored.key, Answer{std::move(text)});
     return stored;
 }
@@ -72,6 +102,7 @@ AnswerPieces::Piece AnswerPieces::take(std::uint64_t key) {
     Piece piece{answer.text.substr(answer.taken, end - answer.taken), end == answer.text.size()};
     answer.taken = end;
     if (piece.last) {
+        kept_ -= answer.text.size();
         answers_.erase(found);
     }
     return piece;
@@ -80,6 +111,7 @@ AnswerPieces::Piece AnswerPieces::take(std::uint64_t key) {
 void AnswerPieces::clear() {
     assert_main_thread();
     answers_.clear();
+    kept_ = 0;
 }
 
 }  // namespace host
