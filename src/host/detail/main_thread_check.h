@@ -15,7 +15,9 @@ namespace host {
 inline constexpr bool thread_checks = COQUILLE_THREAD_CHECKS != 0;
 
 // Whether the calling thread is the process's main thread, the one that
-// builds the host and runs its loop. Each platform provides it.
+// builds the host and runs its loop: the one definition of it, for the
+// checks and for the code that does a thing at once there and carries it
+// over from elsewhere. Each platform provides it.
 bool on_main_thread();
 
 inline void assert_main_thread(std::source_location where = std::source_location::current()) {

@@ -163,10 +163,6 @@ void connect(gpointer instance, const char* signal, GCallback callback, const Br
         [](gpointer data, GClosure*) { delete static_cast<BridgeRef*>(data); }, GConnectFlags{});
 }
 
-bool on_main_thread() {
-    return g_main_context_is_owner(g_main_context_default()) != FALSE;
-}
-
 void return_value(WebKitScriptMessageReply* reply, JSCValue* value) {
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
