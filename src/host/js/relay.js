@@ -108,7 +108,13 @@
         }
         const pieces = [];
         for (let i = 0; i < text.pieces; i++) {
-            pieces.push(await send({take: text.long}));
+            const taken = await send({take: text.long});
+            // The host gives up a long answer that waits too long among
+            // others: its pieces then come empty.
+            if (typeof taken !== "string" || taken === "") {
+                throw new Error("the host no longer holds the answer");
+            }
+            pieces.push(taken);
         }
         return pieces.join("");
     }
@@ -129,10 +135,19 @@
     function forward(request) {
         inFlight++;
         const turn = posted.then(() => post(request));
-        posted = turn.then(() => {}, () => {});
+        // The next request goes once this one has gone, or failed to: its
+        // failure is its own page's answer, given below.
+        posted = turn.then(() => undefined, () => undefined);
+        // However the way to the host fails, the page's promise settles.
         turn.then(({answer}) => answer)
             .then(whole)
-            .then((answer) => tell("__hote__:answer", answer), () => {})
+            .then((answer) => {
+                if (typeof answer === "string" && answer !== "") {
+                    tell("__hote__:answer", answer);
+                } else {
+                    refuse(request, "the host gave the call no answer");
+                }
+            }, (failure) => refuse(request, `the call did not reach the host: ${failure}`))
             .then(() => {
                 inFlight--;
                 if (next < waiting.length) {
@@ -163,10 +178,13 @@
     });
 
     // The host calls this when values wait for the page's callbacks; it
-    // answers with an empty string when none wait any more.
+    // answers with an empty string when none wait any more. No promise of
+    // the page waits for a fetch: one that fails is of a document the host
+    // no longer serves (its handler has gone, or the view shows another
+    // document), whose callbacks nothing will call again.
     globalThis.__hote_wake__ = () => {
         send({fetch: true})
             .then(whole)
-            .then((values) => tell("__hote__:deliver", values), () => {});
+            .then((values) => tell("__hote__:deliver", values), () => undefined);
     };
 })();
