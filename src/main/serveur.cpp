@@ -64,5 +64,6 @@ void lancer_serveur(host::Application& app) {
     app.handle().runtime().spawn(
         [app = app.handle(), evenements = std::move(demarre->events)]() mutable {
             surveiller_serveur(std::move(app), std::move(evenements));
-        });
+        },
+        host::TaskLength::open_ended);
 }

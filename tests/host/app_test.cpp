@@ -395,12 +395,14 @@ TEST(Window, IsFoundByLabelFromAnyThreadAndNavigatesOnTheMainThread) {
             say("start background " + background_of(view));
             note_commits(view);
             // At once, before the first page has even committed.
-            app.handle().runtime().spawn([handle = app.handle()] {
-                auto found = handle.get_window("w");
-                say(found ? "worker found " + found->label() : "worker found nothing");
-                auto sent = found->navigate(*url::parse("app://local/second.html"));
-                say(sent ? "navigation requested" : sent.error().message);
-            });
+            app.handle().runtime().spawn(
+                [handle = app.handle()] {
+                    auto found = handle.get_window("w");
+                    say(found ? "worker found " + found->label() : "worker found nothing");
+                    auto sent = found->navigate(*url::parse("app://local/second.html"));
+                    say(sent ? "navigation requested" : sent.error().message);
+                },
+                host::TaskLength::open_ended);
             return {};
         };
         auto app = host::Builder{}.setup(setup).build(context_for(assets));
@@ -463,14 +465,16 @@ TEST(Window, NavigationsAskedWithoutPauseFromAWorkerAreEachLoadedInTheirOrder) {
                 return std::unexpected(window.error());
             }
             note_navigations(view_of(window_titled("Un")), static_cast<int>(asked.size()));
-            app.handle().runtime().spawn([handle = app.handle(), &asked] {
-                auto found = handle.get_window("w");
-                for (const auto& address : asked) {
-                    if (auto sent = found->navigate(*url::parse(address)); !sent) {
-                        say(sent.error().message);
+            app.handle().runtime().spawn(
+                [handle = app.handle(), &asked] {
+                    auto found = handle.get_window("w");
+                    for (const auto& address : asked) {
+                        if (auto sent = found->navigate(*url::parse(address)); !sent) {
+                            say(sent.error().message);
+                        }
                     }
-                }
-            });
+                },
+                host::TaskLength::open_ended);
             return {};
         };
         auto app = host::Builder{}.setup(setup).build(context_for(assets));

@@ -125,10 +125,12 @@ host::CommandFamily test_family(const std::shared_ptr<Kept>& kept) {
     family.add("echo", host::immediate([](const host::Invocation& call) { return call.args; }))
         .add("later",
              [](host::Invocation call, host::Reply reply) {
-                 call.app.runtime().spawn([reply = std::move(reply)]() mutable {
-                     std::this_thread::sleep_for(std::chrono::milliseconds{20});
-                     std::move(reply).resolve("later");
-                 });
+                 call.app.runtime().spawn(
+                     [reply = std::move(reply)]() mutable {
+                         std::this_thread::sleep_for(std::chrono::milliseconds{20});
+                         std::move(reply).resolve("later");
+                     },
+                     host::TaskLength::brief);
              })
         .add("never", [](host::Invocation, host::Reply) {})
         .add("throws",
@@ -138,19 +140,23 @@ host::CommandFamily test_family(const std::shared_ptr<Kept>& kept) {
         .add("throws_other", [](host::Invocation, host::Reply) -> void { throw 42; })
         .add("throws_later",
              [](host::Invocation call, host::Reply reply) {
-                 call.app.runtime().spawn([reply = std::move(reply)]() mutable {
-                     reply.guard([] { throw std::length_error("vector::reserve"); });
-                 });
+                 call.app.runtime().spawn(
+                     [reply = std::move(reply)]() mutable {
+                         reply.guard([] { throw std::length_error("vector::reserve"); });
+                     },
+                     host::TaskLength::brief);
              })
         .add("subscribe",
              [](host::Invocation call, host::Reply reply) {
                  auto callback = call.callback(call.args["callback"].get<std::uint64_t>());
                  // From a thread of its own, as a child's output would come.
-                 call.app.runtime().spawn([callback] {
-                     for (int value : {1, 2, 3}) {
-                         callback.send(Json{{"value", value}});
-                     }
-                 });
+                 call.app.runtime().spawn(
+                     [callback] {
+                         for (int value : {1, 2, 3}) {
+                             callback.send(Json{{"value", value}});
+                         }
+                     },
+                     host::TaskLength::brief);
                  std::move(reply).resolve(nullptr);
              })
         .add("keep", host::immediate([kept](const host::Invocation& call) -> Json {

@@ -68,26 +68,29 @@ using Maker = Result<ImageData> (*)(const Json&);
 // page may keep it.
 CommandHandler making(std::shared_ptr<FamilyState> state, Maker make) {
     return [state, make](Invocation call, Reply reply) {
-        call.app.runtime().spawn([state, make, owner = page_of(call.caller),
-                                  args = std::move(call.args), reply = std::move(reply)]() mutable {
-            reply.guard([&] {
-                auto image = make(args);
-                args = Json{};
-                post_to_main([state = std::move(state), owner = std::move(owner),
-                              image = std::move(image), reply = std::move(reply)]() mutable {
-                    reply.guard([&] {
-                        auto filed = image ? state->resources.add(
-                                                 owner, std::make_shared<Image>(std::move(*image)))
-                                           : std::unexpected(std::move(image.error()));
-                        if (!filed) {
-                            std::move(reply).reject(std::move(filed.error()));
-                            return;
-                        }
-                        std::move(reply).resolve(*filed);
+        call.app.runtime().spawn(
+            [state, make, owner = page_of(call.caller), args = std::move(call.args),
+             reply = std::move(reply)]() mutable {
+                reply.guard([&] {
+                    auto image = make(args);
+                    args = Json{};
+                    post_to_main([state = std::move(state), owner = std::move(owner),
+                                  image = std::move(image), reply = std::move(reply)]() mutable {
+                        reply.guard([&] {
+                            auto filed =
+                                image ? state->resources.add(
+                                            owner, std::make_shared<Image>(std::move(*image)))
+                                      : std::unexpected(std::move(image.error()));
+                            if (!filed) {
+                                std::move(reply).reject(std::move(filed.error()));
+                                return;
+                            }
+                            std::move(reply).resolve(*filed);
+                        });
                     });
                 });
-            });
-        });
+            },
+            TaskLength::brief);
     };
 }
 
@@ -120,9 +123,11 @@ CommandFamily image_family(std::shared_ptr<FamilyState> state) {
             std::move(reply).reject(std::move(image.error()));
             return;
         }
-        call.app.runtime().spawn([image = std::move(*image), reply = std::move(reply)]() mutable {
-            reply.guard([&] { std::move(reply).resolve(Json(image->data.rgba)); });
-        });
+        call.app.runtime().spawn(
+            [image = std::move(*image), reply = std::move(reply)]() mutable {
+                reply.guard([&] { std::move(reply).resolve(Json(image->data.rgba)); });
+            },
+            TaskLength::brief);
     });
     return family;
 }

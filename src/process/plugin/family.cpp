@@ -217,7 +217,8 @@ void execute(host::Invocation invocation, host::Reply reply) {
                     return;
                 }
             }
-        });
+        },
+        host::TaskLength::open_ended);
 }
 
 void spawn_child(const std::shared_ptr<Children>& children, host::Invocation invocation,
@@ -240,25 +241,29 @@ void spawn_child(const std::shared_ptr<Children>& children, host::Invocation inv
     // The page's callback gets each event; once the page has gone the events
     // are still read to their end, so that the child never waits on a full pipe.
     auto on_event = invocation.callback(static_cast<std::uint64_t>(*callback_id));
-    invocation.app.runtime().spawn([children, pid, weak = std::weak_ptr<Running>{running},
-                                    events = std::move(spawned->events), on_event]() mutable {
-        while (auto event = events.recv()) {
-            if (auto* out = std::get_if<StdoutLine>(&*event)) {
-                on_event.send(Json{{"event", "stdout"}, {"data", text_of(std::move(out->bytes))}});
-            } else if (auto* err = std::get_if<StderrLine>(&*event)) {
-                on_event.send(Json{{"event", "stderr"}, {"data", text_of(std::move(err->bytes))}});
-            } else if (auto* failed = std::get_if<Failure>(&*event)) {
-                on_event.send(Json{{"event", "error"}, {"data", failed->description}});
-            } else if (auto* end = std::get_if<Terminated>(&*event)) {
-                if (auto mine = weak.lock()) {
-                    children->take(pid, mine.get());
+    invocation.app.runtime().spawn(
+        [children, pid, weak = std::weak_ptr<Running>{running}, events = std::move(spawned->events),
+         on_event]() mutable {
+            while (auto event = events.recv()) {
+                if (auto* out = std::get_if<StdoutLine>(&*event)) {
+                    on_event.send(
+                        Json{{"event", "stdout"}, {"data", text_of(std::move(out->bytes))}});
+                } else if (auto* err = std::get_if<StderrLine>(&*event)) {
+                    on_event.send(
+                        Json{{"event", "stderr"}, {"data", text_of(std::move(err->bytes))}});
+                } else if (auto* failed = std::get_if<Failure>(&*event)) {
+                    on_event.send(Json{{"event", "error"}, {"data", failed->description}});
+                } else if (auto* end = std::get_if<Terminated>(&*event)) {
+                    if (auto mine = weak.lock()) {
+                        children->take(pid, mine.get());
+                    }
+                    auto message = termination(*end);
+                    message["event"] = "terminated";
+                    on_event.send(std::move(message));
                 }
-                auto message = termination(*end);
-                message["event"] = "terminated";
-                on_event.send(std::move(message));
             }
-        }
-    });
+        },
+        host::TaskLength::open_ended);
     std::move(reply).resolve(pid);
 }
 
@@ -295,19 +300,21 @@ void write_input(const std::shared_ptr<Children>& children, host::Invocation inv
         std::move(reply).reject(no_child(*pid));
         return;
     }
-    invocation.app.runtime().spawn([running = std::move(running), data = std::move(*data),
-                                    reply = std::move(reply)]() mutable {
-        std::lock_guard lock{running->writing};
-        if (!running->input) {
-            std::move(reply).reject("the program's standard input is closed");
-            return;
-        }
-        if (auto written = running->input->write(data); !written) {
-            std::move(reply).reject(written.error().message);
-            return;
-        }
-        std::move(reply).resolve(nullptr);
-    });
+    invocation.app.runtime().spawn(
+        [running = std::move(running), data = std::move(*data),
+         reply = std::move(reply)]() mutable {
+            std::lock_guard lock{running->writing};
+            if (!running->input) {
+                std::move(reply).reject("the program's standard input is closed");
+                return;
+            }
+            if (auto written = running->input->write(data); !written) {
+                std::move(reply).reject(written.error().message);
+                return;
+            }
+            std::move(reply).resolve(nullptr);
+        },
+        host::TaskLength::open_ended);
 }
 
 // Handing the address over may wait on the system: it is done off the main thread.
@@ -321,13 +328,15 @@ void open_address(host::Invocation invocation, host::Reply reply) {
         std::move(reply).reject("the address \"" + *path + "\" is not one pages may open");
         return;
     }
-    invocation.app.runtime().spawn([path = std::move(*path), reply = std::move(reply)]() mutable {
-        if (auto opened = open_default(path); !opened) {
-            std::move(reply).reject(opened.error().message);
-            return;
-        }
-        std::move(reply).resolve(nullptr);
-    });
+    invocation.app.runtime().spawn(
+        [path = std::move(*path), reply = std::move(reply)]() mutable {
+            if (auto opened = open_default(path); !opened) {
+                std::move(reply).reject(opened.error().message);
+                return;
+            }
+            std::move(reply).resolve(nullptr);
+        },
+        host::TaskLength::open_ended);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -57,7 +58,7 @@ TEST(Runtime, StartsNoThreadUntilATaskIsSpawned) {
     EXPECT_EQ(thread_count(), before);
 
     Gate release;
-    auto task = runtime.spawn([&] { release.wait(); });
+    auto task = runtime.spawn([&] { release.wait(); }, host::TaskLength::open_ended);
     EXPECT_EQ(thread_count(), before + 1);
     release.open();
     task.wait();
@@ -67,8 +68,9 @@ TEST(Runtime, ABlockedTaskDoesNotKeepTheNextFromStarting) {
     host::Runtime runtime;
     Gate second_ran;
     std::atomic<bool> first_saw_second = false;
-    auto first = runtime.spawn([&] { first_saw_second = second_ran.wait(); });
-    auto second = runtime.spawn([&] { second_ran.open(); });
+    auto first =
+        runtime.spawn([&] { first_saw_second = second_ran.wait(); }, host::TaskLength::open_ended);
+    auto second = runtime.spawn([&] { second_ran.open(); }, host::TaskLength::open_ended);
     first.wait();
     second.wait();
     EXPECT_TRUE(first_saw_second);
@@ -83,15 +85,17 @@ TEST(Runtime, ManyTasksBlockedAtOnceAllRun) {
     std::atomic<int> released = 0;
     std::vector<host::TaskHandle> handles;
     for (int i = 0; i < tasks; ++i) {
-        handles.push_back(runtime.spawn([&] {
-            std::unique_lock lock{mutex};
-            ++count;
-            arrived.notify_all();
-            // Every task waits until all of them are running.
-            if (arrived.wait_for(lock, bound, [&] { return count == tasks; })) {
-                ++released;
-            }
-        }));
+        handles.push_back(runtime.spawn(
+            [&] {
+                std::unique_lock lock{mutex};
+                ++count;
+                arrived.notify_all();
+                // Every task waits until all of them are running.
+                if (arrived.wait_for(lock, bound, [&] { return count == tasks; })) {
+                    ++released;
+                }
+            },
+            host::TaskLength::open_ended));
     }
     for (auto& handle : handles) {
         handle.wait();
@@ -104,7 +108,7 @@ TEST(Runtime, AFinishedTasksWorkerTakesTheNextTask) {
     host::Runtime runtime;
     int sum = 0;
     for (int i = 1; i <= 20; ++i) {
-        runtime.spawn([&sum, i] { sum += i; }).wait();
+        runtime.spawn([&sum, i] { sum += i; }, host::TaskLength::open_ended).wait();
     }
     EXPECT_EQ(sum, 210);
     EXPECT_EQ(thread_count(), before + 1);
@@ -114,10 +118,12 @@ TEST(Runtime, WaitReturnsForEveryWaiterOnceTheTaskHasReturned) {
     host::Runtime runtime;
     Gate release;
     std::atomic<bool> done = false;
-    auto task = runtime.spawn([&] {
-        release.wait();
-        done = true;
-    });
+    auto task = runtime.spawn(
+        [&] {
+            release.wait();
+            done = true;
+        },
+        host::TaskLength::open_ended);
     std::vector<std::thread> waiters;
     std::atomic<int> saw_done = 0;
     for (int i = 0; i < 4; ++i) {
@@ -139,10 +145,12 @@ TEST(Runtime, DestructionWaitsForRunningAndQueuedTasks) {
     {
         host::Runtime runtime;
         for (int i = 0; i < 3; ++i) {
-            runtime.spawn([&] {
-                std::this_thread::sleep_for(20ms);
-                ++finished;
-            });
+            runtime.spawn(
+                [&] {
+                    std::this_thread::sleep_for(20ms);
+                    ++finished;
+                },
+                host::TaskLength::open_ended);
         }
     }
     EXPECT_EQ(finished, 3);
@@ -151,8 +159,74 @@ TEST(Runtime, DestructionWaitsForRunningAndQueuedTasks) {
 TEST(Runtime, ATaskMayOutliveItsHandleAndSpawnAnother) {
     Gate inner_ran;  // outlives the runtime, whose destruction waits for the inner task
     host::Runtime runtime;
-    runtime.spawn([&] { runtime.spawn([&] { inner_ran.open(); }); });
+    runtime.spawn([&] { runtime.spawn([&] { inner_ran.open(); }, host::TaskLength::open_ended); },
+                  host::TaskLength::open_ended);
     EXPECT_TRUE(inner_ran.wait());
+}
+
+// A burst of brief tasks takes a few workers, each task waiting its turn
+// behind the others, and leaves no threads behind once they are done.
+TEST(Runtime, BriefTasksRunAFewAtATimeAndTheirWorkersEndOnceIdle) {
+    auto before = thread_count();
+    host::Runtime runtime{100ms};
+    std::mutex mutex;
+    std::size_t running = 0;
+    std::size_t most_running = 0;
+    std::atomic<int> done = 0;
+    std::vector<host::TaskHandle> handles;
+    for (int i = 0; i < 200; ++i) {
+        handles.push_back(runtime.spawn(
+            [&] {
+                {
+                    std::lock_guard lock{mutex};
+                    most_running = std::max(most_running, ++running);
+                }
+                std::this_thread::sleep_for(1ms);
+                std::lock_guard lock{mutex};
+                --running;
+                ++done;
+            },
+            host::TaskLength::brief));
+    }
+    for (auto& handle : handles) {
+        handle.wait();
+    }
+    EXPECT_EQ(done, 200);
+    EXPECT_GE(most_running, 2u);
+    EXPECT_LE(most_running, host::Runtime::brief_workers());
+    EXPECT_LE(thread_count(), before + host::Runtime::brief_workers());
+
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    while (thread_count() > before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(thread_count(), before);
+}
+
+// Brief tasks taking every worker of theirs never hold back an open-ended
+// task, and open-ended tasks that wait hold back no brief one.
+TEST(Runtime, BriefAndOpenEndedTasksNeverWaitForEachOther) {
+    host::Runtime runtime;
+    Gate release_brief;
+    std::vector<host::TaskHandle> busy;
+    for (std::size_t i = 0; i < host::Runtime::brief_workers(); ++i) {
+        busy.push_back(runtime.spawn([&] { release_brief.wait(); }, host::TaskLength::brief));
+    }
+    Gate open_ended_ran;
+    runtime.spawn([&] { open_ended_ran.open(); }, host::TaskLength::open_ended);
+    EXPECT_TRUE(open_ended_ran.wait());
+    release_brief.open();
+    for (auto& handle : busy) {
+        handle.wait();
+    }
+
+    Gate release_open_ended;
+    auto waiting = runtime.spawn([&] { release_open_ended.wait(); }, host::TaskLength::open_ended);
+    Gate brief_ran;
+    runtime.spawn([&] { brief_ran.open(); }, host::TaskLength::brief);
+    EXPECT_TRUE(brief_ran.wait());
+    release_open_ended.open();
+    waiting.wait();
 }
 
 }  // namespace

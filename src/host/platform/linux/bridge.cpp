@@ -351,7 +351,8 @@ void CallerLine::read_on_worker(AppCore& core, PendingRef call, std::string text
                 call->request.emplace(std::move(request));
                 line->turns_.ready(line);
             });
-        });
+        },
+        TaskLength::brief);
 }
 
 // The view has gone, and its pages with it: nothing is answered.

@@ -26,10 +26,12 @@ void map_large_allocations_apart() {
 void give_memory_back(Runtime& runtime) {
     assert_main_thread();
     if (!trim_queued.exchange(true)) {
-        runtime.spawn([] {
-            trim_queued = false;
-            malloc_trim(0);
-        });
+        runtime.spawn(
+            [] {
+                trim_queued = false;
+                malloc_trim(0);
+            },
+            TaskLength::brief);
     }
 }
 
