@@ -21,11 +21,11 @@ namespace host {
 
 namespace {
 
-using StateRef = std::shared_ptr<WindowState>;
+using WindowStateRef = std::shared_ptr<WindowState>;
 
 void on_destroy(GtkWidget*, gpointer data) {
     // A copy: the registry's reference goes in window_destroyed.
-    StateRef state = *static_cast<StateRef*>(data);
+    WindowStateRef state = *static_cast<WindowStateRef*>(data);
     state->closed = true;
     state->navigations.close();
     state->native.reset();
@@ -97,8 +97,9 @@ std::expected<Window, Error> WindowBuilder::build() {
     attach_downloads(view, state);
     attach_navigations(view);
     g_signal_connect_data(
-        window, "destroy", G_CALLBACK(on_destroy), new StateRef{state},
-        [](gpointer data, GClosure*) { delete static_cast<StateRef*>(data); }, GConnectFlags{});
+        window, "destroy", G_CALLBACK(on_destroy), new WindowStateRef{state},
+        [](gpointer data, GClosure*) { delete static_cast<WindowStateRef*>(data); },
+        GConnectFlags{});
     webkit_web_view_load_uri(view, start_uri.c_str());
     gtk_widget_show_all(window);
     // The window is on screen once it is built, even should the program stop
