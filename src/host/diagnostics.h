@@ -1,6 +1,19 @@
 #pragma once
 
 // The process's standard error, shared by every thread.
+//
+// How the host's standard error fits together, from the top:
+// - this file: writing a text under the process-wide lock of the stream,
+//   and the fatal stop, which ends the process after its report;
+// - stderr_queue.h: the queue, and the writer thread that writes it under
+//   that lock, for every thread that must never wait on the stream (the
+//   window's main thread, the output monitor);
+// - detail/stderr_platform.h: what each platform does, written in its
+//   platform/<name>/stderr_platform.cpp: write to the stream the program
+//   was given, end the process abnormally, hand over what is pending;
+// - platform/linux/stderr_platform.h: the Linux half's take-over of the
+//   process's standard error (a pipe of the program's own, drained into the
+//   queue), and the fatal signals' handler that empties it before the end.
 
 #include <optional>
 #include <source_location>

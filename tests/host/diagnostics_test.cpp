@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "child_run.h"
-#include "host/platform/linux/stderr_takeover.h"
+#include "host/platform/linux/stderr_platform.h"
 #include "host/stderr_queue.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "host/platform/linux/downloads.h"
 #include "host/platform/linux/memory.h"
 #include "host/platform/linux/real_time.h"
-#include "host/platform/linux/stderr_takeover.h"
+#include "host/platform/linux/stderr_platform.h"
 
 namespace host {
 

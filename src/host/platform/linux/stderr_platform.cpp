@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "host/diagnostics.h"
-#include "host/platform/linux/stderr_takeover.h"
+#include "host/platform/linux/stderr_platform.h"
 #include "host/stderr_queue.h"
 
 namespace host {

@@ -1,6 +1,8 @@
 #pragma once
 
-// The process's standard error, taken over once at start. Every write to it
+// What the Linux half of standard error (stderr_platform.cpp, which also
+// implements detail/stderr_platform.h) adds: the process's standard error,
+// taken over once at start. Every write to it
 // (a library's warning, the engine's child processes, which inherit it) goes
 // into a pipe of the program's own, which a thread drains into the queue of
 // standard error (stderr_queue.h); the queue writes to the stream the program
