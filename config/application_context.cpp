@@ -1,14 +1,14 @@
-#include "application_context.h"
+#include "config/application_context.h"
 
 #include <string>
 #include <utility>
 
-#include "embedded.h"
+#include "config/embedded.h"
+#include "config/permissions.h"
+#include "config/settings.h"
 #include "host/script_api.h"
 #include "host/semver.h"
-#include "permissions.h"
 #include "process/plugin/shell_scripts.h"
-#include "settings.h"
 
 namespace config {
 

@@ -1,11 +1,11 @@
-#include "permissions.h"
+#include "config/permissions.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "settings.h"
+#include "config/settings.h"
 
 namespace config {
 

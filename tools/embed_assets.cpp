@@ -155,7 +155,7 @@ std::string source(const std::vector<Asset>& assets, const tools::PerfectHash& h
         "// Generated at build time from the front-end folder and the window icon.\n"
         "// Do not edit.\n\n"
         "#include <cstdint>\n\n"
-        "#include \"embedded.h\"\n\n"
+        "#include \"config/embedded.h\"\n\n"
         "namespace config {\n\nnamespace {\n\n";
     for (std::size_t i = 0; i < assets.size(); ++i) {
         out += byte_array("asset_" + std::to_string(i), assets[i].brotli);

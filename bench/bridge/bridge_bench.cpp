@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "application_context.h"
+#include "config/application_context.h"
 #include "host/builder.h"
 #include "host/command.h"
 #include "host/policy.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings.h"
+#include "config/settings.h"
 #include "waiting_page.h"
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "config/settings.h"
 #include "host/window.h"
 #include "main/affichage.h"
 #include "main/arret.h"
 #include "main/serveur.h"
 #include "main/telechargement.h"
-#include "settings.h"
 
 namespace {
 

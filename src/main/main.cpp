@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "application_context.h"
+#include "config/application_context.h"
 #include "host/builder.h"
 #include "host/stderr_queue.h"
 #include "main/arret.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <variant>
 
+#include "config/settings.h"
 #include "host/stderr_queue.h"
 #include "main/annonce.h"
-#include "settings.h"
 #include "url/url.h"
 #include "url/utf8.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "embedded.h"
+#include "config/embedded.h"
 #include "perfect_hash.h"
 #include "source_files.h"
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "application_context.h"
+#include "config/application_context.h"
 
 namespace {
 

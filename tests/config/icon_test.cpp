@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "embedded.h"
+#include "config/embedded.h"
 #include "source_files.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "application_context.h"
-#include "permissions.h"
+#include "config/application_context.h"
+#include "config/permissions.h"
 #include "url/url.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "application_context.h"
+#include "config/application_context.h"
 #include "families_harness.h"
 
 namespace {
