@@ -206,13 +206,13 @@ TEST(Runtime, BriefTasksRunAFewAtATimeAndTheirWorkersEndOnceIdle) {
 // Brief tasks taking every worker of theirs never hold back an open-ended
 // task, and open-ended tasks that wait hold back no brief one.
 TEST(Runtime, BriefAndOpenEndedTasksNeverWaitForEachOther) {
+    // Outlive the runtime, whose destruction waits for the tasks that open them.
+    Gate release_brief, open_ended_ran, release_open_ended, brief_ran;
     host::Runtime runtime;
-    Gate release_brief;
     std::vector<host::TaskHandle> busy;
     for (std::size_t i = 0; i < host::Runtime::brief_workers(); ++i) {
         busy.push_back(runtime.spawn([&] { release_brief.wait(); }, host::TaskLength::brief));
     }
-    Gate open_ended_ran;
     runtime.spawn([&] { open_ended_ran.open(); }, host::TaskLength::open_ended);
     EXPECT_TRUE(open_ended_ran.wait());
     release_brief.open();
@@ -220,9 +220,7 @@ TEST(Runtime, BriefAndOpenEndedTasksNeverWaitForEachOther) {
         handle.wait();
     }
 
-    Gate release_open_ended;
     auto waiting = runtime.spawn([&] { release_open_ended.wait(); }, host::TaskLength::open_ended);
-    Gate brief_ran;
     runtime.spawn([&] { brief_ran.open(); }, host::TaskLength::brief);
     EXPECT_TRUE(brief_ran.wait());
     release_open_ended.open();
