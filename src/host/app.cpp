@@ -7,7 +7,7 @@
 #include "host/detail/main_thread.h"
 #include "host/detail/main_thread_check.h"
 #include "host/detail/window_state.h"
-#include "host/families/makers.h"
+#include "host/families/events.h"
 
 namespace host {
 

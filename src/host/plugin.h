@@ -1,7 +1,6 @@
 #pragma once
 
-// What a facility added to the host gives it, and the setup step: the face
-// that plugins and the host's own core share.
+// What a facility added to the host gives it.
 
 #include <expected>
 #include <functional>
@@ -11,6 +10,7 @@
 #include "host/app.h"
 #include "host/command.h"
 #include "host/error.h"
+#include "host/setup.h"
 
 namespace host {
 
@@ -29,9 +29,5 @@ class Plugin {
     // at document start, after the bridge scripts; empty for none.
     virtual std::string_view page_script() const { return {}; }
 };
-
-// Runs once on the main thread when the loop is ready, before the handler
-// sees the ready event.
-using SetupHook = std::function<std::expected<void, Error>(Application&)>;
 
 }  // namespace host

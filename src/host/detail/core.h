@@ -12,18 +12,21 @@
 #include "host/detail/commands.h"
 #include "host/detail/window_registry.h"
 #include "host/families/state.h"
-#include "host/plugin.h"
 #include "host/run_event.h"
 #include "host/runtime.h"
+#include "host/setup.h"
 #include "host/store.h"
 
 namespace host {
 
 // The platform's engine objects, made when the host is built; main thread only.
 struct Engine;
+class AppHandle;
+class Plugin;
 
 struct AppCore {
     AppCore(AppContext app_context, std::unique_ptr<StateStore> state_store);
+    ~AppCore();  // where a plugin is a whole type
 
     const AppContext context;
     const std::unique_ptr<StateStore> store;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/families/events.h"
 #include "host/families/makers.h"
 #include "host/families/native.h"
 

@@ -23,17 +23,6 @@ CommandFamily tray_family(std::shared_ptr<FamilyState> state);
 CommandFamily webview_family();
 CommandFamily window_family();
 
-// Calls the listeners of the event; with a target, only those in the window
-// or webview of that label.
-void deliver(const Listeners& listeners, const std::string& event, const Json& payload,
-             const std::string* target = nullptr);
-
-// Calls every listener of the event, the pages' and the host's own.
-void deliver_to_all(FamilyState& state, const std::string& event, const Json& payload);
-
-// Event names are letters, digits and - / : _, at least one.
-Result<void> check_event_name(std::string_view name);
-
 using StateRef = std::shared_ptr<FamilyState>;
 
 // One call of a family whose resources belong to the calling page.

@@ -59,6 +59,7 @@
 #include "host/platform/linux/memory.h"
 #include "host/platform/linux/native_window.h"
 #include "host/platform/linux/relay_message.h"
+#include "host/plugin.h"
 #include "host/policy.h"
 
 namespace host {
