@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Frame times of a heavy page in the shell, in the bare engine drawing it
+"""Frame times of heavy pages in the shell, in the bare engine drawing them
 each way it can, and in Chromium's app mode, printed.
 
 Under one Xvfb of their own, taking turns, the programs show a page that the
@@ -15,12 +15,14 @@ posts every frame interval back):
                     painted and composited through GL
   chromium          Debian's Chromium in app mode, with a new profile each
                     run; installed here if missing (as root)
-The page, shaped like a school's application: ecole.html (a table of 3,000
-pupils under a sticky header, cards that change with CSS transitions). Each
-run prints the frames shown in the 10 s, the median, 95th-percentile and
-longest intervals, the frames missed at 60 Hz, the processor time of the
-program's whole process tree meanwhile (% of one core) and the load average;
-then, for each page, all the runs pooled and the ratios to Chromium's.
+The pages, shaped like a school's application: ecole.html (a table of 3,000
+pupils under a sticky header, cards that change with CSS transitions) and
+cartes.html (600 cards with images drawn by the page, a timetable each, under
+a sticky header that runs CSS animations). Each run prints the frames shown
+in the 10 s, the median, 95th-percentile and longest intervals, the frames
+missed at 60 Hz, the processor time of the program's whole process tree
+meanwhile (% of one core) and the load average; then, for each page, all the
+runs pooled and the ratios to Chromium's.
 
 Usage: bench/rendering/rendering.py BUILD_DIR [RUNS] [--cpus=LIST]
   --cpus=0,1  runs the X server and the programs on those processors alone,
@@ -47,7 +49,7 @@ except ImportError as missing:
     sys.exit(f"the end-to-end helpers do not load ({missing}); "
              "Debian's /usr/bin/python3 has the python3-xlib they need")
 
-PAGES = ["ecole.html"]
+PAGES = ["ecole.html", "cartes.html"]
 # A frame at 60 Hz; an interval longer than 1.5 of these missed one or more.
 FRAME_MS = 1000 / 60
 RUN_BOUND_S = 90
