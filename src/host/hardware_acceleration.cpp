@@ -33,6 +33,24 @@ bool draws_on_the_processor(std::string_view renderer) {
 
 }  // namespace
 
+// With a GL that draws on the processor, layers painted by the processor and
+// composited through GL scroll a heavy page best. Measured under Xvfb on a
+// machine without a GPU (llvmpipe), two of its processors, taking turns with
+// the bare engine in each mode and Chromium in app mode
+// (bench/rendering/rendering.py BUILD_DIR 3 --cpus=4,5), frames in 10 s of
+// scrolling and their 95th-percentile interval:
+//   a 3,000-row table under sticky headers: 109 frames, 133 ms, against 52
+//   frames and 228 ms without acceleration, 83 and 201 ms all through GL,
+//   and Chromium's 245 and 100 ms; 164 % of a processor against 104 %;
+//   600 cards with images under an animated header, a page that scrolls
+//   with nothing fixed: 392 frames, 34 ms, against 575 and 23 ms without
+//   acceleration (half the processor time), 253 and 49 ms through GL, and
+//   Chromium's 567 and 33 ms: composing whole frames on the processor costs
+//   more than painting such a page straight.
+// Being ready to composite costs the start the engine's check of its GL
+// (bench/startup/run.sh 10 under taskset -c 4,5): the waiting page's text
+// in 508 ms against 422 with nothing ever accelerated, the bare engine's 476
+// and Chromium's 605; process tree PSS 140 MB, 0.41 of Chromium's.
 HardwareAcceleration acceleration_for(const GlDriver& driver) {
     if (driver.state != GlDriver::State::found) {
         return HardwareAcceleration::off;
