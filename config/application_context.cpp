@@ -22,7 +22,6 @@ host::Settings settings() {
         // The setup step makes the only window.
         .windows_at_start = {},
         .global_bridge = true,
-        .hardware_acceleration = hardware_acceleration,
     };
 }
 

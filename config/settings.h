@@ -6,8 +6,6 @@
 
 #include <string_view>
 
-#include "host/hardware_acceleration.h"
-
 namespace config {
 
 inline constexpr std::string_view product_name = "TAVRO";
@@ -29,21 +27,5 @@ inline constexpr std::string_view main_window_label = "principale";
 inline constexpr std::string_view authors = "";
 inline constexpr std::string_view description = "TAVRO — poste hors ligne";
 inline constexpr std::string_view package_name = "tavro-coquille";
-
-// How the engine draws pages, in every window. Off: pages are painted
-// straight into the window's buffer, and the engine skips probing the GL
-// drivers at start. Measured with Xvfb on two 2-core machines without a GPU,
-// against the same program with On (bench/startup/run.sh 10,
-// bench/rendering/rendering.py BUILD_DIR 5):
-//   start-up, exec to the waiting page's text on screen: 335 ms against 494
-//   on the first (0.68x), 276 ms against 389 on the second (0.71x); whole
-//   process tree PSS 0.72x to 0.73x (195 MB against 271); processor time
-//   with the waiting page shown, 8 % of one core against 91 % to 104 %;
-//   a heavier page (3,000-row table scrolled from script, animated cards):
-//   frame interval p95 207 ms against 214 on the first (0.97x), 154 ms
-//   against 131 on the second (1.18x); longest 186 to 225 ms against 1,360
-//   to 1,550; median 143 to 152 ms against 63 to 99. Scrolling is steadier,
-//   not faster, and takes two thirds of the processor time.
-inline constexpr host::HardwareAcceleration hardware_acceleration = host::HardwareAcceleration::Off;
 
 }  // namespace config

@@ -5,13 +5,16 @@
 #
 # The programs, taking turns, each showing the waiting page in a 1280 x 800
 # window at the screen's centre:
-#   coquille            the shell, as config/settings.h makes it
-#   coquille-CHOICE     the shell built with the other hardware-acceleration
-#                       choice (bench/rendering/build_other.sh)
+#   coquille            the shell
 #   bare                a bare GTK + WebKitGTK program, with the shell's
-#                       engine settings
-#   bare-CHOICE         the same with the other hardware-acceleration choice
-#   bare-no-sandbox     the same with the web process's sandbox off
+#                       engine settings on a machine whose GL draws on the
+#                       processor: the engine ready to composite the server's
+#                       pages, the waiting page drawn without acceleration
+#   bare-off            the same with the engine told before it starts that
+#                       nothing is accelerated, as the shell starts on a
+#                       machine without a usable GL driver (and started on
+#                       every machine before it chose per machine)
+#   bare-no-sandbox     the same as bare with the web process's sandbox off
 #   bare-load-after-map the same asking for the page only once the window
 #                       has mapped
 #   chromium            Debian's Chromium in app mode on the page's file, with
@@ -33,8 +36,6 @@ if [ ! -x /usr/bin/chromium ]; then
 fi
 
 "$root/scripts/build.sh" "$build" >/dev/null
-built=$("$root/bench/rendering/build_other.sh" "$build")
-other=${built%%$'\n'*} other_shell=${built#*$'\n'}
 
 . "$root/scripts/xvfb.sh"
 work=$(mktemp -d)
@@ -44,20 +45,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The shell in its runnable layout, with a quiet stand-in server beside it;
-# the other choice's build in a layout of its own.
-for name in app app-other; do
-    mkdir -p "$work/$name/binaires"
-    printf '#!/bin/sh\nexec cat > /dev/null\n' > "$work/$name/binaires/tavro-poste.exe"
-    chmod +x "$work/$name/binaires/tavro-poste.exe"
-done
+# The shell in its runnable layout, with a quiet stand-in server beside it.
+mkdir -p "$work/app/binaires"
+printf '#!/bin/sh\nexec cat > /dev/null\n' > "$work/app/binaires/tavro-poste.exe"
+chmod +x "$work/app/binaires/tavro-poste.exe"
 cp "$build/app/coquille" "$work/app/"
-cp "$other_shell" "$work/app-other/coquille"
 cp "$build/bench/startup/bare_page" "$work/"
 cp "$root/pages/index.html" "$work/"
 
 # The shell and the bare program keep their browser data in a home of their
-# own, kept from run to run as a user's would be.
+# own, kept from run to run as a user's would be: the shell finds its GL
+# driver remembered after its first run, the warm-up.
 export HOME="$work/home"
 export XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 export XDG_CONFIG_HOME="$HOME/.config"
@@ -79,9 +77,8 @@ if [ "$(id -u)" = 0 ]; then chromium+=" --no-sandbox"; fi
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$build/bench/startup/startup_bench" "$runs" \
     coquille="$work/app/coquille" \
-    "coquille-$other=$work/app-other/coquille" \
     bare="$work/bare_page" \
-    "bare-$other=$work/bare_page --acceleration=$other" \
+    bare-off="$work/bare_page --acceleration=off" \
     bare-no-sandbox="$work/bare_page --sandbox=off" \
     bare-load-after-map="$work/bare_page --load=after-map" \
     chromium="$chromium" 2>/dev/null

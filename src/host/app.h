@@ -15,6 +15,7 @@
 #include "host/browsing_data.h"
 #include "host/context.h"
 #include "host/error.h"
+#include "host/hardware_acceleration.h"
 #include "host/run_event.h"
 #include "host/runtime.h"
 #include "host/store.h"
@@ -40,6 +41,9 @@ class AppHandle {
     // The folder of the program's own resources (on Linux, the executable's folder).
     std::expected<std::filesystem::path, Error> resource_dir() const;
     Runtime& runtime() const;
+    // The machine's GL driver as the host found it at start, which decides
+    // how pages are drawn (hardware_acceleration.h).
+    const GlDriver& gl_driver() const;
 
     // Events shared with pages, by name (letters, digits and - / : _).
     // Emits to every listener of the event, the pages' and the host's, on the

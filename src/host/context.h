@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "host/assets.h"
-#include "host/hardware_acceleration.h"
 #include "host/policy.h"
 #include "host/semver.h"
 
@@ -28,7 +27,6 @@ struct Settings {
     std::string identifier;  // reverse-domain; names the browser data folder
     std::vector<WindowConfig> windows_at_start;
     bool global_bridge = false;  // inject the bridge scripts into every page
-    HardwareAcceleration hardware_acceleration = HardwareAcceleration::On;
 };
 
 struct PackageInfo {

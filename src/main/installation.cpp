@@ -6,6 +6,7 @@
 #include "host/window.h"
 #include "main/affichage.h"
 #include "main/arret.h"
+#include "main/dessin.h"
 #include "main/serveur.h"
 #include "main/telechargement.h"
 
@@ -31,6 +32,7 @@ void creer_fenetre_principale(host::Application& app) {
 }  // namespace
 
 std::expected<void, host::Error> installer(host::Application& app) {
+    signaler_pilote_graphique(app.handle());
     creer_fenetre_principale(app);
     lancer_serveur(app);
     return {};

@@ -2,6 +2,9 @@
 
 #include <system_error>
 
+#include "host/detail/core.h"
+#include "host/platform/linux/engine.h"
+
 namespace host {
 
 // The program's resources lie beside the executable.
@@ -12,6 +15,10 @@ std::expected<std::filesystem::path, Error> AppHandle::resource_dir() const {
         return std::unexpected(Error{"cannot find the program's own file: " + error.message()});
     }
     return program.parent_path();
+}
+
+const GlDriver& AppHandle::gl_driver() const {
+    return core_->engine->gl_driver;
 }
 
 }  // namespace host

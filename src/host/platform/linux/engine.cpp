@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -15,6 +14,8 @@
 #include "host/detail/main_thread_check.h"
 #include "host/platform/linux/app_scheme.h"
 #include "host/platform/linux/downloads.h"
+#include "host/platform/linux/gl_driver.h"
+#include "host/platform/linux/gl_driver_memo.h"
 #include "host/platform/linux/memory.h"
 #include "host/platform/linux/real_time.h"
 #include "host/platform/linux/stderr_platform.h"
@@ -72,13 +73,17 @@ WebContext context_with(WebKitWebsiteDataManager* manager,
     return {context, std::move(in_memory)};
 }
 
+std::filesystem::path cache_folder(const std::string& identifier) {
+    return std::filesystem::path{g_get_user_cache_dir()} / identifier;
+}
+
 // Pages' cookies, storage and cache live in folders named after the
 // application, so two applications (or two identifiers) never share them.
 // When the user's home cannot be written (read-only, or missing), they live
 // in memory for the run alone, rather than the program not starting.
 std::expected<WebContext, Error> make_web_context(const std::string& identifier) {
     auto data = std::filesystem::path{g_get_user_data_dir()} / identifier;
-    auto cache = std::filesystem::path{g_get_user_cache_dir()} / identifier;
+    auto cache = cache_folder(identifier);
     for (const auto& [folder, role] : {std::pair{data, "data"}, std::pair{cache, "cache"}}) {
         auto usable = make_usable_folder(folder);
         if (usable) {
@@ -102,25 +107,39 @@ std::expected<WebContext, Error> make_web_context(const std::string& identifier)
 }
 
 // When its first view settings are made, the engine decides once and for all
-// whether it can render into GPU buffers, and probes the GL drivers to know:
-// a good part of the start on a machine without a GPU. Told by its variable
-// that this renderer is off, it skips the probe and never accelerates. The
-// variable is set for that moment alone, before GTK starts and while no other
-// thread runs, then given back its former state, so that the server and the
-// programs the shell opens get the environment the shell was given.
-void forgo_acceleration() {
-    constexpr const char* variable = "WEBKIT_DISABLE_DMABUF_RENDERER";
-    std::optional<std::string> former;
-    if (const char* value = g_getenv(variable)) {
-        former = value;
-    }
-    g_setenv(variable, "1", TRUE);
+// whether it can render into GPU buffers, and loads the GL driver to know: a
+// good part of the start. Told by its variable that this renderer is off, it
+// skips that and never accelerates. The variable is set for that moment alone.
+void forgo_acceleration(EngineVariables& variables) {
+    variables.set("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
     g_object_unref(webkit_settings_new());
-    if (former) {
-        g_setenv(variable, former->c_str(), TRUE);
-    } else {
-        g_unsetenv(variable);
+    variables.give_back();
+}
+
+// Tells the engine, before GTK starts and while no other thread reads the
+// environment, what it reads only as it starts (measured on WebKitGTK 2.50).
+// Whether this process can show accelerated pages at all is decided once, at
+// the first view settings. A web process reads from its environment, once,
+// as it starts and before it loads any extension, whether the processor
+// paints its layers: the window's web process, which the window's first load
+// starts, finds the variable there; one started later, for another window or
+// after that one ended, paints them through GL. A view's policy is read again
+// whenever it changes (page_acceleration.h).
+void prepare_acceleration(Engine& engine, GlDriver driver) {
+    switch (acceleration_for(driver)) {
+        case HardwareAcceleration::off:
+            forgo_acceleration(engine.variables);
+            engine.other_pages = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+            break;
+        case HardwareAcceleration::compositing:
+            engine.variables.set("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1");
+            engine.other_pages = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+            break;
+        case HardwareAcceleration::full:
+            engine.other_pages = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+            break;
     }
+    engine.gl_driver = std::move(driver);
 }
 
 std::expected<void, Error> set_default_icon(const Icon& icon) {
@@ -160,9 +179,12 @@ std::expected<StartedEngine, Error> start_engine(const AppContext& context) {
     // docks and task bars group the window with its launcher.
     g_set_prgname(context.settings.identifier.c_str());
     g_set_application_name(context.settings.product_name.c_str());
-    if (context.settings.hardware_acceleration == HardwareAcceleration::Off) {
-        forgo_acceleration();
-    }
+    // The engine's cache folder, checked below, also keeps what the start
+    // found of the GL driver.
+    const auto memo = cache_folder(context.settings.identifier) / "gl-driver.json";
+    auto driver = find_gl_driver(memo);
+    auto engine = std::make_shared<Engine>();
+    prepare_acceleration(*engine, std::move(driver.driver));
     // No command line is handed to GTK: the program reads none.
     if (!gtk_init_check(nullptr, nullptr)) {
         return no_display();
@@ -177,12 +199,10 @@ std::expected<StartedEngine, Error> start_engine(const AppContext& context) {
     if (!web_context) {
         return std::unexpected(web_context.error());
     }
-    auto engine = std::make_shared<Engine>();
     engine->web_context = web_context->context;
-    // Every view says it again, whatever the engine decided at its start.
-    engine->acceleration = context.settings.hardware_acceleration == HardwareAcceleration::Off
-                               ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
-                               : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+    if (driver.identity) {
+        remember_gl_driver(memo, *driver.identity, engine->gl_driver);
+    }
     register_app_scheme(engine->web_context, context.assets);
     watch_downloads(engine->web_context);
     return StartedEngine{std::move(engine), std::move(web_context->in_memory)};

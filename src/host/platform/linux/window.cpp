@@ -13,6 +13,7 @@
 #include "host/platform/linux/engine.h"
 #include "host/platform/linux/native_window.h"
 #include "host/platform/linux/navigations.h"
+#include "host/platform/linux/page_acceleration.h"
 #include "host/platform/linux/page_recovery.h"
 #include "host/platform/linux/run_loop.h"
 #include "host/platform/linux/start_background.h"
@@ -34,16 +35,20 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 // One content manager per view, so that what a page sends through it is
 // known to come from this view; settings of its own too, which a page's
-// developer tools change for that view alone.
+// developer tools change for that view alone, and which say how each page
+// it shows is drawn. A window's first page is the application's own: the
+// view is made without acceleration, which spares the engine setting up
+// what accelerated pages need before that page shows.
 WebKitWebView* new_view(const Engine& engine) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    WebKitSettings* settings = webkit_settings_new_with_settings("hardware-acceleration-policy",
-                                                                 engine.acceleration, nullptr);
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                               engine.web_context, "user-content-manager", content,
                                               "settings", settings, nullptr));
     g_object_unref(settings);
     g_object_unref(content);
+    follow_page_acceleration(view, engine.other_pages);
     return view;
 }
 
@@ -101,6 +106,9 @@ std::expected<Window, Error> WindowBuilder::build() {
         [](gpointer data, GClosure*) { delete static_cast<WindowStateRef*>(data); },
         GConnectFlags{});
     webkit_web_view_load_uri(view, start_uri.c_str());
+    // The first load has started the view's web process, which has read the
+    // variables the engine was given for it.
+    core->engine->variables.give_back();
     gtk_widget_show_all(window);
     // The window is on screen once it is built, even should the program stop
     // before its loop runs: the request to show it leaves for the display now.
