@@ -236,8 +236,12 @@ TEST(MenuFamily, ShowsTheWindowMenuAboveThePageAndFollowsItsChanges) {
         auto menu = make(families, "Menu", {{"items", {file}}});
         a["set"] = families.call("menu", "set_as_window_menu", {{"rid", menu}});
         a["bar"] = menu_bar(families);
-        wait_until(
-            [&] { return families.call("webview", "webview_position")["ok"]["y"].get<int>() > 0; });
+        // Laid out: before its first layout the view sits at (1, 1), 1 x 1.
+        wait_until([&] {
+            auto y = families.call("webview", "webview_position")["ok"]["y"].get<int>();
+            auto height = families.call("webview", "webview_size")["ok"]["height"].get<int>();
+            return y > 1 && y + height == 800;
+        });
         a["view position"] = families.call("webview", "webview_position");
         a["view size"] = families.call("webview", "webview_size");
         a["window size"] = families.call("window", "inner_size");
