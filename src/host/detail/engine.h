@@ -1,7 +1,9 @@
 #pragma once
 
-// Internal to the host: what each platform's files provide to the host's
-// shared code.
+// Internal to the host: the browser engine as the host's shared code knows
+// it, started by the platform. Each platform defines Engine in its
+// platform/<name>/engine.h, the other half of this header, and start_engine
+// in its platform/<name>/engine.cpp.
 
 #include <expected>
 #include <memory>
