@@ -10,6 +10,8 @@ from pathlib import Path
 from Xlib import X, display, error, protocol
 from Xlib.ext import xtest
 
+from shell import children_by_parent
+
 # The kinds of the program's processes, in the order they are printed; the
 # server's tree is read apart.
 KINDS = ("shell", "keepers", "web", "network")
@@ -29,19 +31,6 @@ def kib_fields(path):
         pass
     return fields
 
-
-def children_of_all():
-    children = {}
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            stat = (entry / "stat").read_text()
-        except OSError:
-            continue
-        parent = int(stat[stat.rindex(")") + 2:].split()[1])
-        children.setdefault(parent, []).append(int(entry.name))
-    return children
 
 
 def below(pid, children):
@@ -81,7 +70,7 @@ class Tree:
 
     def processes(self):
         """(kind, pid) of each process of the program, and the server's pids."""
-        children = children_of_all()
+        children = children_by_parent()
         found, server = [("shell", self.shell)], set()
         # Each process comes before its descendants: the guard and the keeper
         # before the server's tree that they hold.

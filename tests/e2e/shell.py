@@ -92,8 +92,8 @@ class Layout(User):
         return sorted(str(p.relative_to(self.folder)) for p in self.folder.rglob("*"))
 
 
-def descendants(pid):
-    """pid and the ids of all its descendant processes."""
+def children_by_parent():
+    """Every process's children, by the parent's id, as /proc shows them now."""
     children = {}
     for entry in Path("/proc").iterdir():
         if not entry.name.isdigit():
@@ -104,6 +104,12 @@ def descendants(pid):
             continue
         parent = int(stat[stat.rindex(")") + 2:].split()[1])
         children.setdefault(parent, []).append(int(entry.name))
+    return children
+
+
+def descendants(pid):
+    """pid and the ids of all its descendant processes."""
+    children = children_by_parent()
     found, todo = [], [pid]
     while todo:
         current = todo.pop()
