@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds into a folder:
 #   scripts/build.sh [BUILD_DIR] [CMAKE_ARGS...] [--target TARGET]...
-# Every script builds with this one configuration (warnings are errors), so
-# that one command after another builds only what the first left out: a
-# second configuration of the same folder would compile every file again.
-# Without --target, everything is built.
+# Every script builds its folder with this one configuration (warnings are
+# errors), so that one command after another builds only what the first left
+# out: a second configuration of the same folder would compile every file
+# again. Without --target, everything is built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
