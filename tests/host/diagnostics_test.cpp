@@ -243,8 +243,20 @@ const FatalEnd fatal_ends[] = {
      SIGABRT, nullptr},
 };
 
+// Under AddressSanitizer, the sanitizer's own handler takes a fault: it
+// reports it and ends the process with status 1, whatever handler the
+// program installs.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool faults_end_by_signal = false;
+#else
+constexpr bool faults_end_by_signal = true;
+#endif
+
 TEST(FatalEnds, TheLastLinesReachTheStreamTheProgramWasGiven) {
     for (const auto& end : fatal_ends) {
+        if (!faults_end_by_signal && end.signal == SIGSEGV) {
+            continue;
+        }
         auto run = run_in_child([&end] {
             host::take_over_stderr();
             host::queue_stderr("[poste] une ligne du serveur\n");

@@ -73,7 +73,12 @@ TEST_F(Drivers, ADriverThatCrashesIsFailingAndTheProgramGoesOn) {
     const auto driver = host::probe_gl_driver();
     ASSERT_TRUE(driver) << driver.error().message;
     EXPECT_EQ(driver->state, GlDriver::State::failing);
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer's handler takes the fault and ends the probe with status 1.
+    EXPECT_EQ(driver->detail, "the driver's probe ended with status 1 before it answered");
+#else
     EXPECT_EQ(driver->detail, "the driver's probe ended by signal 11 (Segmentation fault)");
+#endif
     EXPECT_TRUE(no_child_left());
 }
 
